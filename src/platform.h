@@ -1,0 +1,58 @@
+// The operations the core needs from the machine. Each target (the Linux host, DOS, the unit
+// tests' scripted platform) defines every one of them; the core reaches the console, break
+// control, clock, I/O ports and interrupt vectors through nothing else.
+#ifndef WAVOR_PLATFORM_H
+#define WAVOR_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Plain C names, so that each target can provide them from C++ or assembly alike.
+extern "C" {
+
+// ---- Console ---------------------------------------------------------------------------
+// Writes to standard output; the text is on the screen when the call returns.
+void console_write(const char* text, size_t length);
+// Is a key waiting? Does not take it.
+bool key_waiting(void);
+// Waits for one key and returns its code (0..255), without echo. Keys typed ahead are kept;
+// an extended key reads as 0 and then its scan code.
+uint8_t key_read(void);
+
+// ---- Break control -----------------------------------------------------------------------
+// Has Ctrl-C / Ctrl-Break ignored for the rest of the run; false when that cannot be done.
+bool ignore_break(void);
+
+// ---- Clock -------------------------------------------------------------------------------
+struct TimeOfDay {
+    uint8_t hour;        // 0..23
+    uint8_t minute;      // 0..59
+    uint8_t second;      // 0..59
+    uint8_t hundredths;  // 0..99
+};
+TimeOfDay read_time_of_day(void);
+// Whole seconds since 1970-01-01 00:00:00 UTC.
+int64_t read_calendar_seconds(void);
+
+// ---- PC timer and speaker ports (42h, 43h, 61h) -----------------------------------------------
+uint8_t port_read(uint16_t port);
+void port_write(uint16_t port, uint8_t value);
+
+// ---- Interrupt vectors -------------------------------------------------------------------
+// A handler address as the vector table holds it: a far address (segment:offset) on DOS, an
+// opaque handle of the emulated table on the host. 0 is never a valid handler.
+typedef uintptr_t InterruptVector;
+// The body of an interrupt hook, an ordinary function.
+typedef void (*InterruptBody)(void);
+
+InterruptVector get_interrupt_vector(uint8_t number);
+void set_interrupt_vector(uint8_t number, InterruptVector handler);
+// An interrupt entry for `body`: when the interrupt arrives it saves the interrupted program's
+// state, runs `body`, restores the state and passes the interrupt on to the handler that
+// `*chain` holds at that moment (by a jump, as if that handler had been entered directly).
+// The same body always yields the same entry.
+InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain);
+
+}  // extern "C"
+
+#endif

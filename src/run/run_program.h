@@ -1,0 +1,11 @@
+// The program's entry: the command line, the pages, the tone.
+#ifndef WAVOR_RUN_PROGRAM_H
+#define WAVOR_RUN_PROGRAM_H
+
+#include <stdint.h>
+
+// `words` are the argument words without the program name. Returns the exit code: 0 for
+// every ordinary end, 1 when the increment is larger than the sweep's span.
+int16_t run_program(int word_count, const char* const* words);
+
+#endif

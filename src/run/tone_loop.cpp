@@ -1,0 +1,86 @@
+#include "run/tone_loop.h"
+
+#include "console/console.h"
+#include "console/number_text.h"
+#include "platform.h"
+#include "run/sweep.h"
+#include "sound/speaker.h"
+
+ToneLoopState initial_tone_loop_state(const RunSettings& settings) {
+    ToneLoopState state;
+    state.current = settings.start;
+    state.position = settings.start;
+    state.key = 0;
+    state.cnt = settings.cnt;
+    state.up = settings.up;
+    return state;
+}
+
+void print_report_line(uint16_t current) {
+    char requested[16];
+    char calculated[16];
+    format_hundredths_g(requested, current);
+    format_hundredths_g(calculated, divisor_to_freq(freq_to_divisor(current)));
+    console_print("Frequency requested= %s Hz,  Frequency calculated= %s Hz\n", requested,
+                  calculated);
+}
+
+// One row of the key table: the change, and the bound the tone must be strictly beyond.
+struct TuningKey {
+    char upper;
+    char lower;
+    int32_t change;
+    uint16_t bound;  // up keys act below it, down keys above it
+};
+
+static const TuningKey TUNING_KEYS[] = {
+    {'Q', 'q', +10000, 55535}, {'W', 'w', +1000, 64535}, {'E', 'e', +100, 65435},
+    {'R', 'r', +10, 65525},    {'T', 't', +1, 65535},    {'Z', 'z', -10000, 11820},
+    {'X', 'x', -1000, 2820},   {'C', 'c', -100, 1920},   {'V', 'v', -10, 1830},
+    {'B', 'b', -1, 1821},
+};
+
+uint16_t apply_tuning_key(uint16_t current, uint16_t key) {
+    for (const TuningKey& row : TUNING_KEYS) {
+        if (key != (uint8_t)row.upper && key != (uint8_t)row.lower) continue;
+        bool allowed = row.change > 0 ? current < row.bound : current > row.bound;
+        return allowed ? (uint16_t)(current + row.change) : current;
+    }
+    return current;
+}
+
+static void start_tone(uint16_t current) {
+    // The report comes before the speaker is reprogrammed.
+    print_report_line(current);
+    speaker_set_divisor((uint16_t)freq_to_divisor(current));
+    speaker_on();
+}
+
+int16_t run_tone_loop(const RunSettings& settings) {
+    ToneLoopState state = initial_tone_loop_state(settings);
+    console_text(CLEAR_24);
+    // Drops what is left in the keyboard, such as the second half of an extended key that
+    // closed the summary.
+    while (key_waiting()) key_read();
+    for (;;) {
+        start_tone(state.current);
+        for (;;) {
+            if (settings.mode == AutomaticMode && sweep_step(state, settings) == SweepEnded) {
+                return 0;
+            }
+            if (key_waiting()) break;
+        }
+        speaker_off();
+        // Keys typed faster than the loop reads them collapse into the last; an extended key
+        // thereby acts as its second code.
+        do {
+            state.key = key_read();
+        } while (key_waiting());
+        if (state.key == ESC) {
+            speaker_off();
+            console_text(CLEAR_24);
+            return 0;
+        }
+        state.current = apply_tuning_key(state.current, state.key);
+    }
+}

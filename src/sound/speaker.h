@@ -1,0 +1,34 @@
+// The speaker driver: frequency <-> timer divisor arithmetic, channel 2 of the 8253/8254
+// timer and the speaker gate in the system control port. It keeps no state: the timer holds
+// the divisor and port 61h holds the gate.
+#ifndef WAVOR_SPEAKER_H
+#define WAVOR_SPEAKER_H
+
+#include <stdint.h>
+
+// A frequency in hundredths of a hertz.
+typedef uint32_t Centihertz;
+
+// The timer's 1,193,180 Hz input clock in hundredths of a hertz.
+const uint32_t TIMER_CLOCK_X100 = 119318000u;
+
+const uint16_t TIMER_MODE_PORT = 0x43;      // mode register of the timer
+const uint16_t TIMER_CHANNEL2_PORT = 0x42;  // count register of channel 2
+const uint16_t SYSTEM_CONTROL_PORT = 0x61;  // bit 0 gates channel 2, bit 1 feeds the speaker
+// Channel 2, low byte then high byte, mode 3 (square wave), binary counting.
+const uint8_t CHANNEL2_SQUARE_WAVE = 0xB6;
+const uint8_t SPEAKER_BITS = 0x03;
+
+// TIMER_CLOCK_X100 / frequency, remainder dropped: the tone is the requested one or a little
+// above it. `frequency` is never 0.
+uint32_t freq_to_divisor(uint16_t frequency);
+// The frequency a divisor really produces, in whole hundredths (fraction cut off).
+uint32_t divisor_to_freq(uint32_t divisor);
+
+// Loads channel 2: the mode byte, then the low and the high byte. Port 61h is not touched.
+void speaker_set_divisor(uint16_t divisor);
+// Opens / closes the gate by a read-modify-write of port 61h that keeps the other bits.
+void speaker_on(void);
+void speaker_off(void);
+
+#endif

@@ -1,0 +1,252 @@
+#include "test_platform.h"
+
+#include <deque>
+#include <mutex>
+
+namespace test_platform {
+namespace {
+
+struct ScriptedKey {
+    uint8_t code;
+    long available_after;
+};
+
+struct Entry {
+    InterruptBody body;
+    const InterruptVector* chain;
+};
+
+// Vectors are tagged handles: defaults are 0x1000 + number, entries 0x2000 + index.
+const InterruptVector DEFAULT_BASE = 0x1000;
+const InterruptVector ENTRY_BASE = 0x2000;
+
+struct Machine {
+    std::recursive_mutex lock;
+    std::deque<ScriptedKey> keys;
+    long key_tests = 0;
+    long idle_tests = 0;
+    bool ran_out = false;
+    std::string output;
+    std::vector<PortAccess> ports;
+    uint8_t port61 = 0x30;
+    uint8_t channel2_low = 0;
+    bool channel2_expect_high = false;
+    uint16_t divisor = 0;
+    std::vector<uint16_t> loads;
+    int64_t now = 0;
+    int64_t step = 1;
+    long readings = 0;
+    bool break_refused = false;
+    InterruptVector vectors[256] = {};
+    std::vector<Entry> entries;
+    long default_runs[256] = {};
+};
+
+Machine& machine() {
+    static Machine instance;
+    return instance;
+}
+
+// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
+// idle key tests the test gets Esc and keys_ran_out() says so.
+const long IDLE_TESTS_BEFORE_GIVING_ESC = 100000;
+
+}  // namespace
+
+void reset() {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.keys.clear();
+    m.key_tests = 0;
+    m.idle_tests = 0;
+    m.ran_out = false;
+    m.output.clear();
+    m.ports.clear();
+    m.port61 = 0x30;
+    m.channel2_low = 0;
+    m.channel2_expect_high = false;
+    m.divisor = 0;
+    m.loads.clear();
+    // 2026-12-22 10:00:00.00 UTC
+    m.now = INT64_C(1798538400) * 100;
+    m.step = 1;
+    m.readings = 0;
+    m.break_refused = false;
+    for (int i = 0; i < 256; ++i) {
+        m.vectors[i] = DEFAULT_BASE + (InterruptVector)i;
+        m.default_runs[i] = 0;
+    }
+    m.entries.clear();
+}
+
+void type_keys(const std::string& keys) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    for (char c : keys) m.keys.push_back({(uint8_t)c, 0});
+}
+
+void type_key_after(uint8_t code, long key_tests) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.keys.push_back({code, key_tests});
+}
+
+bool keys_ran_out() { return machine().ran_out; }
+long key_tests() { return machine().key_tests; }
+
+const std::string& output() { return machine().output; }
+
+size_t count_in_output(const std::string& text) {
+    const std::string& all = machine().output;
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+    return count;
+}
+
+const std::vector<PortAccess>& port_log() { return machine().ports; }
+void clear_port_log() { machine().ports.clear(); }
+void set_port_61(uint8_t value) { machine().port61 = value; }
+uint8_t port_61() { return machine().port61; }
+uint16_t channel2_divisor() { return machine().divisor; }
+const std::vector<uint16_t>& channel2_loads() { return machine().loads; }
+
+void set_clock(int64_t hundredths_since_1970) { machine().now = hundredths_since_1970; }
+void set_clock_step(int64_t hundredths) { machine().step = hundredths; }
+int64_t clock_now() { return machine().now; }
+long clock_readings() { return machine().readings; }
+
+void refuse_break(bool refused) { machine().break_refused = refused; }
+
+InterruptVector default_vector(uint8_t number) { return DEFAULT_BASE + number; }
+long default_handler_runs(uint8_t number) { return machine().default_runs[number]; }
+
+static void run_handler(uint8_t number, InterruptVector handler) {
+    Machine& m = machine();
+    if (handler >= ENTRY_BASE && handler < ENTRY_BASE + m.entries.size()) {
+        Entry entry = m.entries[handler - ENTRY_BASE];
+        entry.body();
+        run_handler(number, __atomic_load_n(entry.chain, __ATOMIC_RELAXED));
+    } else if (handler >= DEFAULT_BASE && handler < DEFAULT_BASE + 256) {
+        ++m.default_runs[handler - DEFAULT_BASE];
+    }
+}
+
+void raise_interrupt(uint8_t number) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    run_handler(number, m.vectors[number]);
+}
+
+}  // namespace test_platform
+
+using namespace test_platform;
+
+// ---- The platform operations the core calls -----------------------------------------------
+
+void console_write(const char* text, size_t length) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.output.append(text, length);
+}
+
+bool key_waiting(void) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    ++m.key_tests;
+    if (!m.keys.empty()) {
+        m.idle_tests = 0;
+        return m.keys.front().available_after <= m.key_tests;
+    }
+    if (++m.idle_tests >= IDLE_TESTS_BEFORE_GIVING_ESC) {
+        m.ran_out = true;
+        m.keys.push_back({27, 0});
+        return true;
+    }
+    return false;
+}
+
+uint8_t key_read(void) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    if (m.keys.empty()) {
+        m.ran_out = true;
+        return 27;
+    }
+    // Waiting for a key that is not there yet: it arrives while we wait.
+    uint8_t code = m.keys.front().code;
+    m.keys.pop_front();
+    return code;
+}
+
+bool ignore_break(void) { return !machine().break_refused; }
+
+TimeOfDay read_time_of_day(void) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    int64_t of_day = m.now % (24 * 360000);
+    TimeOfDay time;
+    time.hour = (uint8_t)(of_day / 360000);
+    time.minute = (uint8_t)(of_day / 6000 % 60);
+    time.second = (uint8_t)(of_day / 100 % 60);
+    time.hundredths = (uint8_t)(of_day % 100);
+    return time;
+}
+
+int64_t read_calendar_seconds(void) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    int64_t seconds = m.now / 100;
+    ++m.readings;
+    m.now += m.step;
+    return seconds;
+}
+
+uint8_t port_read(uint16_t port) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    uint8_t value = port == 0x61 ? m.port61 : 0xFF;
+    m.ports.push_back({false, port, value});
+    return value;
+}
+
+void port_write(uint16_t port, uint8_t value) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.ports.push_back({true, port, value});
+    if (port == 0x61) {
+        m.port61 = value;
+    } else if (port == 0x43) {
+        m.channel2_expect_high = false;
+    } else if (port == 0x42) {
+        if (!m.channel2_expect_high) {
+            m.channel2_low = value;
+            m.channel2_expect_high = true;
+        } else {
+            m.divisor = (uint16_t)(m.channel2_low | (value << 8));
+            m.loads.push_back(m.divisor);
+            m.channel2_expect_high = false;
+        }
+    }
+}
+
+InterruptVector get_interrupt_vector(uint8_t number) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    return m.vectors[number];
+}
+
+void set_interrupt_vector(uint8_t number, InterruptVector handler) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.vectors[number] = handler;
+}
+
+InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    for (size_t i = 0; i < m.entries.size(); ++i) {
+        if (m.entries[i].body == body && m.entries[i].chain == chain) return ENTRY_BASE + i;
+    }
+    m.entries.push_back({body, chain});
+    return ENTRY_BASE + (m.entries.size() - 1);
+}
