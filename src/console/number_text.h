@@ -9,9 +9,9 @@
 int format_decimal(char* out, int32_t value);
 
 // Writes hundredths / 100 as C's "%g" shows that double, zero-terminated; returns its length.
-// Exact for every value below 100000000 (six significant digits are then never exceeded
-// by the integer part plus the two decimals that matter): 3500 -> "35", 44012 -> "440.12",
-// 65530 -> "655.3".
+// Exact below 1000000 (10000 Hz: the whole part has at most four digits, so both decimals
+// fit in six significant digits), which covers every frequency the program shows:
+// 3500 -> "35", 44012 -> "440.12", 65530 -> "655.3".
 int format_hundredths_g(char* out, uint32_t hundredths);
 
 #endif
