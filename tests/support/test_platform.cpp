@@ -25,6 +25,7 @@ struct Machine {
     std::deque<ScriptedKey> keys;
     long key_tests = 0;
     long idle_tests = 0;
+    long idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     bool ran_out = false;
     std::string output;
     std::vector<PortAccess> ports;
@@ -49,7 +50,7 @@ Machine& machine() {
 
 // A key script that runs dry would leave the keyboard loop spinning for ever; after this many
 // idle key tests the test gets Esc and keys_ran_out() says so.
-const long IDLE_TESTS_BEFORE_GIVING_ESC = 100000;
+const long DEFAULT_IDLE_TESTS_BEFORE_ESC = 100000;
 
 }  // namespace
 
@@ -59,6 +60,7 @@ void reset() {
     m.keys.clear();
     m.key_tests = 0;
     m.idle_tests = 0;
+    m.idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     m.ran_out = false;
     m.output.clear();
     m.ports.clear();
@@ -92,6 +94,7 @@ void type_key_after(uint8_t code, long key_tests) {
 }
 
 bool keys_ran_out() { return machine().ran_out; }
+void set_idle_key_tests_before_esc(long tests) { machine().idle_tests_before_esc = tests; }
 long key_tests() { return machine().key_tests; }
 
 const std::string& output() { return machine().output; }
@@ -157,7 +160,7 @@ bool key_waiting(void) {
         m.idle_tests = 0;
         return m.keys.front().available_after <= m.key_tests;
     }
-    if (++m.idle_tests >= IDLE_TESTS_BEFORE_GIVING_ESC) {
+    if (++m.idle_tests >= m.idle_tests_before_esc) {
         m.ran_out = true;
         m.keys.push_back({27, 0});
         return true;
