@@ -20,6 +20,10 @@ struct Entry {
 const InterruptVector DEFAULT_BASE = 0x1000;
 const InterruptVector ENTRY_BASE = 0x2000;
 
+// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
+// idle key tests the test gets Esc and keys_ran_out() says so.
+const long DEFAULT_IDLE_TESTS_BEFORE_ESC = 100000;
+
 struct Machine {
     std::recursive_mutex lock;
     std::deque<ScriptedKey> keys;
@@ -47,10 +51,6 @@ Machine& machine() {
     static Machine instance;
     return instance;
 }
-
-// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
-// idle key tests the test gets Esc and keys_ran_out() says so.
-const long DEFAULT_IDLE_TESTS_BEFORE_ESC = 100000;
 
 }  // namespace
 
