@@ -28,6 +28,7 @@ struct Machine {
     bool ran_out = false;
     std::string output;
     std::vector<PortAccess> ports;
+    std::vector<size_t> port_positions;
     uint8_t port61 = 0x30;
     uint8_t channel2_low = 0;
     bool channel2_expect_high = false;
@@ -62,6 +63,7 @@ void reset() {
     m.ran_out = false;
     m.output.clear();
     m.ports.clear();
+    m.port_positions.clear();
     m.port61 = 0x30;
     m.channel2_low = 0;
     m.channel2_expect_high = false;
@@ -93,6 +95,7 @@ void type_key_after(uint8_t code, long key_tests) {
 
 bool keys_ran_out() { return machine().ran_out; }
 long key_tests() { return machine().key_tests; }
+size_t keys_left() { return machine().keys.size(); }
 
 const std::string& output() { return machine().output; }
 
@@ -104,7 +107,11 @@ size_t count_in_output(const std::string& text) {
 }
 
 const std::vector<PortAccess>& port_log() { return machine().ports; }
-void clear_port_log() { machine().ports.clear(); }
+const std::vector<size_t>& port_output_positions() { return machine().port_positions; }
+void clear_port_log() {
+    machine().ports.clear();
+    machine().port_positions.clear();
+}
 void set_port_61(uint8_t value) { machine().port61 = value; }
 uint8_t port_61() { return machine().port61; }
 uint16_t channel2_divisor() { return machine().divisor; }
@@ -206,6 +213,7 @@ uint8_t port_read(uint16_t port) {
     std::lock_guard guard(m.lock);
     uint8_t value = port == 0x61 ? m.port61 : 0xFF;
     m.ports.push_back({false, port, value});
+    m.port_positions.push_back(m.output.size());
     return value;
 }
 
@@ -213,6 +221,7 @@ void port_write(uint16_t port, uint8_t value) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
     m.ports.push_back({true, port, value});
+    m.port_positions.push_back(m.output.size());
     if (port == 0x61) {
         m.port61 = value;
     } else if (port == 0x43) {

@@ -32,14 +32,19 @@ void type_key_after(uint8_t code, long key_tests);
 // True when the core asked for a key after the script ran out (it was then given Esc).
 bool keys_ran_out();
 long key_tests();
+// Scripted keys not read yet.
+size_t keys_left();
 
 // Everything written to the console so far.
 const std::string& output();
-// The output from `from` on, and the number of occurrences of `text` in the output.
+// The number of occurrences of `text` in the output.
 size_t count_in_output(const std::string& text);
 
 // Every port access, in order.
 const std::vector<PortAccess>& port_log();
+// The length of the output at each port access, in the order of port_log(): shows which text
+// an access came before or after.
+const std::vector<size_t>& port_output_positions();
 void clear_port_log();
 void set_port_61(uint8_t value);
 uint8_t port_61();
