@@ -36,6 +36,7 @@ struct Machine {
     std::vector<uint16_t> loads;
     int64_t now = 0;
     int64_t step = 1;
+    int64_t time_of_day_offset = 0;  // hundredths
     long readings = 0;
     bool break_refused = false;
     InterruptVector vectors[256] = {};
@@ -72,6 +73,7 @@ void reset() {
     // 2026-12-22 10:00:00.00 UTC
     m.now = INT64_C(1798538400) * 100;
     m.step = 1;
+    m.time_of_day_offset = 0;
     m.readings = 0;
     m.break_refused = false;
     for (int i = 0; i < 256; ++i) {
@@ -119,6 +121,7 @@ const std::vector<uint16_t>& channel2_loads() { return machine().loads; }
 
 void set_clock(int64_t hundredths_since_1970) { machine().now = hundredths_since_1970; }
 void set_clock_step(int64_t hundredths) { machine().step = hundredths; }
+void set_time_of_day_offset(int minutes) { machine().time_of_day_offset = (int64_t)minutes * 6000; }
 int64_t clock_now() { return machine().now; }
 long clock_readings() { return machine().readings; }
 
@@ -190,7 +193,8 @@ bool ignore_break(void) { return !machine().break_refused; }
 TimeOfDay read_time_of_day(void) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
-    int64_t of_day = m.now % (24 * 360000);
+    const int64_t day = 24 * 360000;
+    int64_t of_day = ((m.now + m.time_of_day_offset) % day + day) % day;
     TimeOfDay time;
     time.hour = (uint8_t)(of_day / 360000);
     time.minute = (uint8_t)(of_day / 6000 % 60);

@@ -55,6 +55,8 @@ const std::vector<uint16_t>& channel2_loads();
 
 // The clock, as hundredths of a second since 1970 (UTC; the time of day is UTC too).
 void set_clock(int64_t hundredths_since_1970);
+// The time of day is shown this many minutes ahead of UTC (0 after reset), as a local clock.
+void set_time_of_day_offset(int minutes);
 // How far the clock moves after each full reading (a time-of-day read then a calendar read).
 void set_clock_step(int64_t hundredths);
 int64_t clock_now();
