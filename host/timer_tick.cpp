@@ -9,6 +9,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How late a tick may come and still be delivered.
+const std::chrono::seconds MAX_LATENESS{1};
+
 struct TickThread {
     // Serialises starting and stopping from threads other than the tick thread, so that a
     // stop that is waiting for the thread to end is never undone halfway by a start.
@@ -50,13 +53,21 @@ void deliver_ticks(TickThread& t) {
     uint64_t count = next_tick_after(Clock::now() - t.epoch);
     while (!t.stopping) {
         Clock::time_point due = t.epoch + std::chrono::nanoseconds(timer_tick_due_ns(count));
+        // After a long stall (the process stopped with Ctrl-Z, say) the ticks missed are
+        // dropped, as a PC drops those it cannot take, rather than sent in one burst; the
+        // ones that follow keep their phase.
+        Clock::time_point now = Clock::now();
+        if (now - due > MAX_LATENESS) {
+            count = next_tick_after(now - t.epoch);
+            continue;
+        }
         if (t.wake.wait_until(hold, due, [&t] { return t.stopping; })) break;
         void (*on_tick)(void) = t.on_tick;
         // Unlocked while the handler runs: it goes through the machine (ports, vectors).
         hold.unlock();
         on_tick();
         hold.lock();
-        // A tick that came late is still delivered, so the later ones keep their times.
+        // A tick that came a little late is still delivered, so the later ones keep their times.
         ++count;
     }
     // Set under the same hold as the last look at `stopping`: whoever sees `running` still

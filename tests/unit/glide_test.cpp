@@ -272,7 +272,10 @@ TEST_F(Glide, StepsOfZeroOrLessLoadTheTargetAtOnceWithNoHook) {
         __atomic_store_n(&glide_target, (int16_t)222, __ATOMIC_RELAXED);
         __atomic_store_n(&glide_step, (int16_t)333, __ATOMIC_RELAXED);
 
-        speaker_glide(60, 72, steps);
+        {
+            TickThread ticker;  // were a hook installed, its loads would show
+            speaker_glide(60, 72, steps);
+        }
 
         std::vector<PortAccess> expected = {{true, 0x43, 0xB6}, {true, 0x42, 0xE8}, {true, 0x42, 0x08}};
         EXPECT_EQ(test_platform::port_log(), expected) << steps;
