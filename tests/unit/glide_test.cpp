@@ -92,7 +92,10 @@ class TickThread {
 public:
     static constexpr long RUNAWAY_TICKS = 200000;
 
-    TickThread() : thread_([this] { run(); }) {}
+    // `count_loads`: note the loads of each tick. Only while the main line writes no port:
+    // the log is read unlocked.
+    explicit TickThread(bool count_loads = true)
+        : count_loads_(count_loads), thread_([this] { run(); }) {}
     ~TickThread() { stop(); }
 
     void stop() {
@@ -107,9 +110,11 @@ public:
 private:
     void run() {
         while (!stopping_) {
-            size_t before = test_platform::channel2_loads().size();
+            size_t before = count_loads_ ? test_platform::channel2_loads().size() : 0;
             test_platform::raise_interrupt(TIMER_TICK_INTERRUPT);
-            loads_per_tick_.push_back(test_platform::channel2_loads().size() - before);
+            if (count_loads_) {
+                loads_per_tick_.push_back(test_platform::channel2_loads().size() - before);
+            }
             if (++ticks_ == RUNAWAY_TICKS) {
                 ran_away_ = true;
                 __atomic_store_n(&glide_current, __atomic_load_n(&glide_target, __ATOMIC_RELAXED),
@@ -119,6 +124,7 @@ private:
         }
     }
 
+    const bool count_loads_;
     std::atomic<bool> stopping_{false};
     long ticks_ = 0;
     bool ran_away_ = false;
@@ -273,7 +279,7 @@ TEST_F(Glide, StepsOfZeroOrLessLoadTheTargetAtOnceWithNoHook) {
         __atomic_store_n(&glide_step, (int16_t)333, __ATOMIC_RELAXED);
 
         {
-            TickThread ticker;  // were a hook installed, its loads would show
+            TickThread ticker(false);  // were a hook installed, its loads would show
             speaker_glide(60, 72, steps);
         }
 
