@@ -80,8 +80,11 @@ void KeyDecoder::extended(uint8_t scan_code) {
 }
 
 void KeyDecoder::resolve_as_typed() {
-    for (char byte : pending_) keys_.push_back((uint8_t)byte);
+    if (!overlong_) {
+        for (char byte : pending_) keys_.push_back((uint8_t)byte);
+    }
     pending_.clear();
+    overlong_ = false;
 }
 
 void KeyDecoder::step(uint8_t byte) {
@@ -110,19 +113,27 @@ void KeyDecoder::step(uint8_t byte) {
     }
     // "ESC [ [" opens the Linux console's F1..F5 ("ESC [ [ A" .. "ESC [ [ E").
     if (is_parameter_or_intermediate(byte) || byte == '[') {
-        pending_.push_back((char)byte);
-        if (pending_.size() > MAX_SEQUENCE) pending_.clear();
+        // Past MAX_SEQUENCE the bytes are only counted off: the sequence yields nothing.
+        if (pending_.size() < MAX_SEQUENCE) {
+            pending_.push_back((char)byte);
+        } else {
+            overlong_ = true;
+        }
         return;
     }
     // A control byte breaks the sequence off; the byte is read afresh.
     pending_.clear();
+    overlong_ = false;
     step(byte);
 }
 
 void KeyDecoder::finish_sequence(uint8_t final_byte) {
     std::string body = pending_.substr(2);  // between the introducer and the final byte
     bool csi = pending_[1] == '[';
+    bool overlong = overlong_;
     pending_.clear();
+    overlong_ = false;
+    if (overlong) return;
 
     uint8_t scan_code = NO_KEY;
     if (csi && body == "[") {
