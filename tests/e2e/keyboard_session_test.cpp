@@ -62,6 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"F1Ss3", "\x1bOP", "requested= 440 Hz"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(KeyboardSession, KeysTypedAheadAreKeptForTheNextPages) {
+    auto run = WavorSession::in_terminal({"440"});
+    ASSERT_TRUE(run->wait_for("Press ANY key")) << run->output();
+    // "x" for the title; Down is 0 (the disclaimer) then 80 (the question: not "y", so no
+    // instructions); "n" for the summary; the space is drained by the tone loop.
+    run->send("x\x1b[Bn ");
+    ASSERT_TRUE(run->wait_for("440.12 Hz\n")) << run->output();
+    EXPECT_EQ(report_lines(run->output()).size(), 1u);
+    run->send("\x1b");
+    EXPECT_EQ(run->wait_exit(), ExitStatus::code(0));
+}
+
 TEST(KeyboardSession, CtrlCAtAPageDoesNothing) {
     auto run = WavorSession::in_terminal({"440"});
     ASSERT_TRUE(run->wait_for("Press ANY key")) << run->output();
