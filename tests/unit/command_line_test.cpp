@@ -39,6 +39,8 @@ struct ConversionCase {
     int16_t short_value;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, LongAndShort) {
