@@ -20,11 +20,16 @@ struct Entry {
 const InterruptVector DEFAULT_BASE = 0x1000;
 const InterruptVector ENTRY_BASE = 0x2000;
 
+// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
+// idle key tests the test gets Esc and keys_ran_out() says so.
+const long DEFAULT_IDLE_TESTS_BEFORE_ESC = 100000;
+
 struct Machine {
     std::recursive_mutex lock;
     std::deque<ScriptedKey> keys;
     long key_tests = 0;
     long idle_tests = 0;
+    long idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     bool ran_out = false;
     std::string output;
     std::vector<PortAccess> ports;
@@ -49,10 +54,6 @@ Machine& machine() {
     return instance;
 }
 
-// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
-// idle key tests the test gets Esc and keys_ran_out() says so.
-const long IDLE_TESTS_BEFORE_GIVING_ESC = 100000;
-
 }  // namespace
 
 void reset() {
@@ -61,6 +62,7 @@ void reset() {
     m.keys.clear();
     m.key_tests = 0;
     m.idle_tests = 0;
+    m.idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     m.ran_out = false;
     m.output.clear();
     m.ports.clear();
@@ -96,6 +98,7 @@ void type_key_after(uint8_t code, long key_tests) {
 }
 
 bool keys_ran_out() { return machine().ran_out; }
+void set_idle_key_tests_before_esc(long tests) { machine().idle_tests_before_esc = tests; }
 long key_tests() { return machine().key_tests; }
 size_t keys_left() { return machine().keys.size(); }
 
@@ -167,7 +170,7 @@ bool key_waiting(void) {
         m.idle_tests = 0;
         return m.keys.front().available_after <= m.key_tests;
     }
-    if (++m.idle_tests >= IDLE_TESTS_BEFORE_GIVING_ESC) {
+    if (++m.idle_tests >= m.idle_tests_before_esc) {
         m.ran_out = true;
         m.keys.push_back({27, 0});
         return true;

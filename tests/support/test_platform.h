@@ -32,6 +32,8 @@ void type_key_after(uint8_t code, long key_tests);
 // True when the core asked for a key after the script ran out (it was then given Esc).
 bool keys_ran_out();
 long key_tests();
+// How many idle key tests (with no key scripted) pass before the test is given Esc.
+void set_idle_key_tests_before_esc(long tests);
 // Scripted keys not read yet.
 size_t keys_left();
 
