@@ -75,6 +75,8 @@ struct HelpCase {
     bool help;
 };
 
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+
 class HelpSwitch : public testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpSwitch, FirstTwoCharactersOfAnyWord) {
@@ -233,6 +235,8 @@ struct IncrementCase {
     const char* line;
     const char* message;
 };
+
+void PrintTo(const IncrementCase& c, std::ostream* out) { *out << c.line; }
 
 class IncrementError : public RunProgram, public testing::WithParamInterface<IncrementCase> {};
 

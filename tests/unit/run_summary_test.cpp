@@ -158,6 +158,8 @@ struct KeyCase {
     size_t left;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << testing::PrintToString(c.typed); }
+
 class SummaryKey : public testing::TestWithParam<KeyCase> {
 protected:
     void SetUp() override { test_platform::reset(); }

@@ -60,7 +60,7 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << "'" << c.key << "' at " << c.current << " -> " << c.result;
+    *out << testing::PrintToString(c.key) << " at " << c.current << " -> " << c.result;
 }
 
 class KeyTable : public testing::TestWithParam<KeyCase> {};
