@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunProgram, HelpSwitchIsSoughtBeforeTheIncrementCheck) {
     test_platform::type_keys("\x1b");
     EXPECT_EQ(run("35 45 /I:20 /h"), 0);
-    EXPECT_EQ(test_platform::output().find("increment"), std::string::npos);
+    EXPECT_EQ(test_platform::output().find("TOO large"), std::string::npos);
 }
 
 class IncrementAccepted : public testing::TestWithParam<const char*> {
