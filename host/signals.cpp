@@ -80,7 +80,9 @@ void install_signal_handlers(void) {
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     catch_signal(SIGTERM, note_ending);
     catch_signal(SIGHUP, note_ending);
+    // Until break control ignores them, Ctrl-C and Ctrl-\ end the run cleanly too.
     catch_signal(SIGINT, note_ending);
+    catch_signal(SIGQUIT, note_ending);
     catch_signal(SIGTSTP, note_stop);
     catch_signal(SIGCONT, note_continue);
     signal(SIGPIPE, SIG_IGN);

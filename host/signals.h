@@ -1,7 +1,7 @@
 // The signals a terminal program meets, handled where the program waits rather than inside
 // the handlers: a handler only notes the signal and wakes the waiting poll through a pipe.
 //
-// SIGTERM, SIGHUP (and SIGINT until break control takes it over): the run ends (speaker
+// SIGTERM, SIGHUP (and SIGINT, SIGQUIT until break control has them ignored): the run ends (speaker
 // off, terminal restored), then the process ends by that same signal.
 // SIGTSTP (Ctrl-Z): speaker silent and terminal restored while stopped, both back after
 // the job is continued. SIGCONT after an outside SIGSTOP: raw mode again.
