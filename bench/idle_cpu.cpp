@@ -34,15 +34,16 @@ long long cpu_ns(pid_t pid) {
     std::string fields = text.substr(text.rfind(')') + 2);
     char state;
     long long skip, utime, stime;
-    sscanf(fields.c_str(), "%c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state, &skip,
-           &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &utime, &stime);
+    sscanf(fields.c_str(), "%c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state,
+           &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &utime, &stime);
     return (utime + stime) * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
 }
 
 double measure_percent(const std::vector<std::string>& args, int seconds) {
     auto run = WavorSession::in_terminal(args);
     if (!pass_start_pages(*run) || !run->wait_for("Frequency calculated=")) {
-        fprintf(stderr, "idle_cpu: wavor did not reach its tone loop:\n%s\n", run->output().c_str());
+        fprintf(stderr, "idle_cpu: wavor did not reach its tone loop:\n%s\n",
+                run->output().c_str());
         exit(2);
     }
     run->pause(std::chrono::milliseconds(200));
@@ -79,9 +80,11 @@ int main(int argc, char** argv) {
         }
         std::sort(percents.begin(), percents.end());
         double median = percents[percents.size() / 2];
-        printf("  -> median %.2f%% of one core (CPU time / wall time over %d s)\n", median, seconds);
+        printf("  -> median %.2f%% of one core (CPU time / wall time over %d s)\n", median,
+               seconds);
         all_under = all_under && median < 2.0;
     }
-    printf(all_under ? "idle cost under 2%% of one core\n" : "idle cost NOT under 2%% of one core\n");
+    printf(all_under ? "idle cost under 2%% of one core\n"
+                     : "idle cost NOT under 2%% of one core\n");
     return all_under ? 0 : 1;
 }

@@ -47,7 +47,7 @@ private:
     void resolve_as_typed();
     void extended(uint8_t scan_code);
 
-    std::string pending_;  // an unfinished escape sequence, beginning with Esc
+    std::string pending_;    // an unfinished escape sequence, beginning with Esc
     bool overlong_ = false;  // it has grown past MAX_SEQUENCE bytes
     int64_t last_byte_ns_ = 0;
     std::deque<uint8_t> keys_;

@@ -92,7 +92,9 @@ void install_signal_handlers(void) {
     }
 }
 
-int signal_wake_fd(void) { return wake_pipe[0]; }
+int signal_wake_fd(void) {
+    return wake_pipe[0];
+}
 
 void handle_pending_signals(void) {
     if (wake_pipe[0] >= 0) {

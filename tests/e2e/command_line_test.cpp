@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IncrementErrorInTerminal, ShowsTheMessageAndLeavesTheTerminalAsItWas) {
     auto run = WavorSession::in_terminal({"35", "45", "/I:20"});
     EXPECT_EQ(run->wait_exit(), ExitStatus::code(1));
-    EXPECT_NE(run->output().find("Try another increment please.\n"), std::string::npos) << run->output();
+    EXPECT_NE(run->output().find("Try another increment please.\n"), std::string::npos)
+        << run->output();
     EXPECT_TRUE(run->terminal_as_at_start());
 }
 
@@ -61,9 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostOptionCase{{"--version"}, ExitStatus::code(0), "wavor 0.1.0\n", ""},
                       HostOptionCase{{"--help"}, ExitStatus::code(0), "Usage: wavor", ""},
                       HostOptionCase{{"440", "-h"}, ExitStatus::code(0), "Usage: wavor", ""},
-                      HostOptionCase{{"440", "--frobnicate"}, ExitStatus::code(2), "",
+                      HostOptionCase{{"440", "--frobnicate"},
+                                     ExitStatus::code(2),
+                                     "",
                                      "wavor: unknown option '--frobnicate'"},
-                      HostOptionCase{{"--version=3"}, ExitStatus::code(2), "",
+                      HostOptionCase{{"--version=3"},
+                                     ExitStatus::code(2),
+                                     "",
                                      "wavor: option '--version' takes no value"}));
 
 }  // namespace

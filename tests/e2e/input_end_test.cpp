@@ -33,9 +33,10 @@ TEST(InputEnd, ASweepRunsToItsEndAfterTheKeysRunOut) {
     run->send("  n ");
     run->close_input();
     EXPECT_EQ(run->wait_exit(10s), ExitStatus::code(0));
-    EXPECT_EQ(report_lines(run->output()),
-              (std::vector<std::string>{"Frequency requested= 35 Hz,  Frequency calculated= 35 Hz",
-                                        "Frequency requested= 36 Hz,  Frequency calculated= 36 Hz"}));
+    EXPECT_EQ(
+        report_lines(run->output()),
+        (std::vector<std::string>{"Frequency requested= 35 Hz,  Frequency calculated= 35 Hz",
+                                  "Frequency requested= 36 Hz,  Frequency calculated= 36 Hz"}));
 }
 
 TEST(InputEnd, AClosedOutputEndsTheRunCleanly) {

@@ -13,7 +13,8 @@ TEST(KeyboardSession, RetunesAtEachKeyAndRestoresTheTerminal) {
     for (const char* key : keys) {
         ASSERT_TRUE(run->wait_for("Frequency requested=")) << run->output();
         ASSERT_TRUE(run->wait_for("\n")) << run->output();
-        EXPECT_FALSE(run->terminal_as_at_start()) << "the terminal should be raw while the tone sounds";
+        EXPECT_FALSE(run->terminal_as_at_start())
+            << "the terminal should be raw while the tone sounds";
         run->send(key);
     }
     ASSERT_TRUE(run->wait_for("Frequency requested=")) << run->output();
@@ -29,8 +30,9 @@ TEST(KeyboardSession, RetunesAtEachKeyAndRestoresTheTerminal) {
               }));
     // Esc scrolls the screen clear: the output ends with 24 newlines after the last report.
     EXPECT_TRUE(run->output().ends_with("550.1 Hz\n" + std::string(24, '\n')));
-    EXPECT_TRUE(run->terminal_as_at_start()) << describe_settings(run->settings_now()) << "\nat start: "
-                                             << describe_settings(run->settings_at_start());
+    EXPECT_TRUE(run->terminal_as_at_start())
+        << describe_settings(run->settings_now())
+        << "\nat start: " << describe_settings(run->settings_at_start());
 }
 
 // Keys the terminal sends as escape sequences reach the tone loop as extended keys: PgDn
@@ -81,7 +83,8 @@ TEST(KeyboardSession, CtrlCAtAPageDoesNothing) {
     run->send("\x03");
     run->pause(300ms);
     EXPECT_TRUE(run->running());
-    EXPECT_EQ(run->output().size(), shown) << "Ctrl-C showed something: " << run->output().substr(shown);
+    EXPECT_EQ(run->output().size(), shown)
+        << "Ctrl-C showed something: " << run->output().substr(shown);
     // The page still waits for its key, and takes the next one.
     run->send(" ");
     EXPECT_TRUE(run->wait_for("Press ANY key")) << run->output();

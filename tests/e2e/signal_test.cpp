@@ -1,8 +1,7 @@
 // Signals from outside: the run ends by the signal with the terminal as it was; Ctrl-Z
 // stops it with the terminal restored and it goes on raw after it is continued.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "wavor_session.h"
 
@@ -21,8 +20,9 @@ class EndingSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndingSignals, EndTheRunAndRestoreTheTerminal) {
     const SignalCase& c = GetParam();
-    auto run = WavorSession::in_terminal(c.where == DuringAHold ? std::vector<std::string>{"35", "45"}
-                                                                : std::vector<std::string>{"440"});
+    auto run =
+        WavorSession::in_terminal(c.where == DuringAHold ? std::vector<std::string>{"35", "45"}
+                                                         : std::vector<std::string>{"440"});
     if (c.where == AtAPage) {
         ASSERT_TRUE(run->wait_for("Press ANY key")) << run->output();
     } else {

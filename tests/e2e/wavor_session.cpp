@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
     std::vector<std::string> result;
@@ -88,7 +90,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
     switch (status.kind) {
         case ExitStatus::Exited: return out << "exit code " << status.value;
-        case ExitStatus::Killed: return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
+        case ExitStatus::Killed:
+            return out << "killed by signal " << status.value << " (" << strsignal(status.value)
+                       << ")";
         case ExitStatus::StillRunning: return out << "still running";
     }
     return out;
@@ -110,7 +114,8 @@ std::unique_ptr<WavorSession> WavorSession::in_terminal(Launch launch) {
 std::unique_ptr<WavorSession> WavorSession::with_pipe(Launch launch) {
     std::unique_ptr<WavorSession> run(new WavorSession);
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return run;
     run->start(launch, in[0], out[1], err[1]);
     close(in[0]), close(out[1]), close(err[1]);
     run->input_ = in[1], run->out_ = out[0], run->err_ = err[0];
@@ -118,7 +123,8 @@ std::unique_ptr<WavorSession> WavorSession::with_pipe(Launch launch) {
     return run;
 }
 
-std::unique_ptr<WavorSession> WavorSession::with_input_file(Launch launch, const std::string& path) {
+std::unique_ptr<WavorSession> WavorSession::with_input_file(Launch launch,
+                                                            const std::string& path) {
     std::unique_ptr<WavorSession> run(new WavorSession);
     int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int out[2], err[2];
@@ -223,8 +229,10 @@ void WavorSession::pump(Milliseconds timeout) {
             if (got <= 0) {
                 if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                     // The writing end is gone: nothing more will come from it.
-                    if (waits[i].fd == out_) close(out_), out_ = -1;
-                    else if (waits[i].fd == err_) close(err_), err_ = -1;
+                    if (waits[i].fd == out_)
+                        close(out_), out_ = -1;
+                    else if (waits[i].fd == err_)
+                        close(err_), err_ = -1;
                 }
                 break;
             }
@@ -278,7 +286,8 @@ const std::string& WavorSession::errors() {
 void WavorSession::pause(Milliseconds time) {
     auto deadline = Clock::now() + time;
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-        pump(std::min(std::chrono::duration_cast<Milliseconds>(deadline - now) + 1ms, Milliseconds(20)));
+        pump(std::min(std::chrono::duration_cast<Milliseconds>(deadline - now) + 1ms,
+                      Milliseconds(20)));
     }
 }
 

@@ -1,9 +1,8 @@
 // The host clock on a scripted time source: both readings from one instant, in UTC, and the
 // hold timer's composed clock following real time across hours, midnight and any zone.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -108,7 +107,8 @@ TEST_P(ClockCrossings, ComposedClockRisesByTheElapsedHundredths) {
     time_t instant = (time_t)(c.start / 1'000'000'000);
     tm local;
     localtime_r(&instant, &local);
-    ASSERT_EQ(local.tm_gmtoff, c.zone_offset_s) << "zone " << c.zone << " not in force (tzdata missing?)";
+    ASSERT_EQ(local.tm_gmtoff, c.zone_offset_s)
+        << "zone " << c.zone << " not in force (tzdata missing?)";
     ScriptedTime::now = c.start;
     int64_t first = read_hundredths_clock();
     EXPECT_EQ(first, c.start / NS_PER_HUNDREDTH);
@@ -121,15 +121,16 @@ TEST_P(ClockCrossings, ComposedClockRisesByTheElapsedHundredths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClockCrossings,
-    ::testing::Values(CrossingCase{"HourEndUtc", "UTC", 0, at(10, 59, 59, 90), 1},
-                      CrossingCase{"HourEndKolkata", "Asia/Kolkata", 19800, at(10, 59, 59, 90), 1},
-                      // 10:29:59.90 UTC is 15:59:59.90 in Kolkata: a local hour's end.
-                      CrossingCase{"LocalHourEndKolkata", "Asia/Kolkata", 19800, at(10, 29, 59, 90), 1},
-                      CrossingCase{"LocalHourEndAdelaide", "Australia/Adelaide", 37800, at(12, 29, 59, 95), 3},
-                      CrossingCase{"LocalHourEndNewfoundland", "America/St_Johns", -12600, at(2, 29, 59, 99), 7},
-                      CrossingCase{"MidnightUtc", "UTC", 0, at(23, 59, 59, 50), 5},
-                      CrossingCase{"MidnightKolkata", "Asia/Kolkata", 19800, at(23, 59, 59, 50), 5},
-                      CrossingCase{"NewYearUtc", "UTC", 0, at(23, 59, 59, 99, 9), 1}),
+    ::testing::Values(
+        CrossingCase{"HourEndUtc", "UTC", 0, at(10, 59, 59, 90), 1},
+        CrossingCase{"HourEndKolkata", "Asia/Kolkata", 19800, at(10, 59, 59, 90), 1},
+        // 10:29:59.90 UTC is 15:59:59.90 in Kolkata: a local hour's end.
+        CrossingCase{"LocalHourEndKolkata", "Asia/Kolkata", 19800, at(10, 29, 59, 90), 1},
+        CrossingCase{"LocalHourEndAdelaide", "Australia/Adelaide", 37800, at(12, 29, 59, 95), 3},
+        CrossingCase{"LocalHourEndNewfoundland", "America/St_Johns", -12600, at(2, 29, 59, 99), 7},
+        CrossingCase{"MidnightUtc", "UTC", 0, at(23, 59, 59, 50), 5},
+        CrossingCase{"MidnightKolkata", "Asia/Kolkata", 19800, at(23, 59, 59, 50), 5},
+        CrossingCase{"NewYearUtc", "UTC", 0, at(23, 59, 59, 99, 9), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostClock, AReadingThatWouldRepeatWaitsForTheNextHundredth) {

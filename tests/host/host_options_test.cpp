@@ -23,7 +23,8 @@ TEST_P(HostOptionParsing, SeparatesHostOptionsFromProgramWords) {
     HostOptions options = parse_host_options((int)argv.size(), argv.data());
     EXPECT_EQ(options.action, GetParam().action);
     if (options.action == HostOptions::Run) {
-        EXPECT_EQ(std::vector<std::string>(options.words.begin(), options.words.end()), GetParam().words);
+        EXPECT_EQ(std::vector<std::string>(options.words.begin(), options.words.end()),
+                  GetParam().words);
     }
     EXPECT_EQ(options.error, GetParam().error);
 }
@@ -33,19 +34,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionsCase{"NoWords", {}, HostOptions::Run, {}, ""},
         // DOS words pass unchanged and in order, a single dash and a negative number too.
-        OptionsCase{"ProgramWordsUnchanged", {"35", "/S:5", "-5", "/h", "-x", "\"a b\""}, HostOptions::Run,
-                    {"35", "/S:5", "-5", "/h", "-x", "\"a b\""}, ""},
+        OptionsCase{"ProgramWordsUnchanged",
+                    {"35", "/S:5", "-5", "/h", "-x", "\"a b\""},
+                    HostOptions::Run,
+                    {"35", "/S:5", "-5", "/h", "-x", "\"a b\""},
+                    ""},
         OptionsCase{"Help", {"440", "--help"}, HostOptions::ShowHelp, {}, ""},
         OptionsCase{"ShortHelp", {"-h"}, HostOptions::ShowHelp, {}, ""},
         OptionsCase{"Version", {"--version", "440"}, HostOptions::ShowVersion, {}, ""},
-        OptionsCase{"Unknown", {"440", "--x", "--help"}, HostOptions::Refuse, {},
+        OptionsCase{"Unknown",
+                    {"440", "--x", "--help"},
+                    HostOptions::Refuse,
+                    {},
                     "wavor: unknown option '--x' (try 'wavor --help')"},
-        OptionsCase{"UnknownWithValue", {"--rate=9"}, HostOptions::Refuse, {},
+        OptionsCase{"UnknownWithValue",
+                    {"--rate=9"},
+                    HostOptions::Refuse,
+                    {},
                     "wavor: unknown option '--rate=9' (try 'wavor --help')"},
-        OptionsCase{"FlagGivenAValue", {"--help=yes"}, HostOptions::Refuse, {},
+        OptionsCase{"FlagGivenAValue",
+                    {"--help=yes"},
+                    HostOptions::Refuse,
+                    {},
                     "wavor: option '--help' takes no value"},
-        OptionsCase{"DoubleDashEndsHostOptions", {"--", "--help", "440"}, HostOptions::Run, {"--help", "440"}, ""},
-        OptionsCase{"DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""}),
+        OptionsCase{"DoubleDashEndsHostOptions",
+                    {"--", "--help", "440"},
+                    HostOptions::Run,
+                    {"--help", "440"},
+                    ""},
+        OptionsCase{
+            "DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,7 +31,9 @@ struct SequenceCase {
 
 class Sequences : public ::testing::TestWithParam<SequenceCase> {};
 
-TEST_P(Sequences, DecodeToDosKeyCodes) { EXPECT_EQ(decode_all(GetParam().bytes), GetParam().keys); }
+TEST_P(Sequences, DecodeToDosKeyCodes) {
+    EXPECT_EQ(decode_all(GetParam().bytes), GetParam().keys);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sequences,
@@ -43,18 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"UpSs3", "\x1bOA", {0, 72}}, SequenceCase{"DownSs3", "\x1bOB", {0, 80}},
         SequenceCase{"RightSs3", "\x1bOC", {0, 77}}, SequenceCase{"LeftSs3", "\x1bOD", {0, 75}},
         SequenceCase{"HomeCsiH", "\x1b[H", {0, 71}}, SequenceCase{"HomeSs3", "\x1bOH", {0, 71}},
-        SequenceCase{"HomeTilde1", "\x1b[1~", {0, 71}}, SequenceCase{"HomeTilde7", "\x1b[7~", {0, 71}},
-        SequenceCase{"EndCsiF", "\x1b[F", {0, 79}}, SequenceCase{"EndSs3", "\x1bOF", {0, 79}},
-        SequenceCase{"EndTilde4", "\x1b[4~", {0, 79}}, SequenceCase{"EndTilde8", "\x1b[8~", {0, 79}},
-        SequenceCase{"Insert", "\x1b[2~", {0, 82}}, SequenceCase{"Delete", "\x1b[3~", {0, 83}},
-        SequenceCase{"PageUp", "\x1b[5~", {0, 73}}, SequenceCase{"PageDown", "\x1b[6~", {0, 81}},
-        SequenceCase{"F1Ss3", "\x1bOP", {0, 59}}, SequenceCase{"F2Ss3", "\x1bOQ", {0, 60}},
-        SequenceCase{"F3Ss3", "\x1bOR", {0, 61}}, SequenceCase{"F4Ss3", "\x1bOS", {0, 62}},
-        SequenceCase{"F1Tilde", "\x1b[11~", {0, 59}}, SequenceCase{"F4Tilde", "\x1b[14~", {0, 62}},
-        SequenceCase{"F5", "\x1b[15~", {0, 63}}, SequenceCase{"F6", "\x1b[17~", {0, 64}},
-        SequenceCase{"F7", "\x1b[18~", {0, 65}}, SequenceCase{"F8", "\x1b[19~", {0, 66}},
-        SequenceCase{"F9", "\x1b[20~", {0, 67}}, SequenceCase{"F10", "\x1b[21~", {0, 68}},
-        SequenceCase{"LinuxConsoleF1", "\x1b[[A", {0, 59}}, SequenceCase{"LinuxConsoleF5", "\x1b[[E", {0, 63}},
+        SequenceCase{"HomeTilde1", "\x1b[1~", {0, 71}},
+        SequenceCase{"HomeTilde7", "\x1b[7~", {0, 71}}, SequenceCase{"EndCsiF", "\x1b[F", {0, 79}},
+        SequenceCase{"EndSs3", "\x1bOF", {0, 79}}, SequenceCase{"EndTilde4", "\x1b[4~", {0, 79}},
+        SequenceCase{"EndTilde8", "\x1b[8~", {0, 79}}, SequenceCase{"Insert", "\x1b[2~", {0, 82}},
+        SequenceCase{"Delete", "\x1b[3~", {0, 83}}, SequenceCase{"PageUp", "\x1b[5~", {0, 73}},
+        SequenceCase{"PageDown", "\x1b[6~", {0, 81}}, SequenceCase{"F1Ss3", "\x1bOP", {0, 59}},
+        SequenceCase{"F2Ss3", "\x1bOQ", {0, 60}}, SequenceCase{"F3Ss3", "\x1bOR", {0, 61}},
+        SequenceCase{"F4Ss3", "\x1bOS", {0, 62}}, SequenceCase{"F1Tilde", "\x1b[11~", {0, 59}},
+        SequenceCase{"F4Tilde", "\x1b[14~", {0, 62}}, SequenceCase{"F5", "\x1b[15~", {0, 63}},
+        SequenceCase{"F6", "\x1b[17~", {0, 64}}, SequenceCase{"F7", "\x1b[18~", {0, 65}},
+        SequenceCase{"F8", "\x1b[19~", {0, 66}}, SequenceCase{"F9", "\x1b[20~", {0, 67}},
+        SequenceCase{"F10", "\x1b[21~", {0, 68}},
+        SequenceCase{"LinuxConsoleF1", "\x1b[[A", {0, 59}},
+        SequenceCase{"LinuxConsoleF5", "\x1b[[E", {0, 63}},
         SequenceCase{"ModifiedUpIsUp", "\x1b[1;5A", {0, 72}},
         SequenceCase{"ModifiedF1IsF1", "\x1b[1;2P", {0, 59}},
         SequenceCase{"ModifiedPageDownIsPageDown", "\x1b[6;3~", {0, 81}},
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"LoneEscAtTheEnd", "\x1b", {27}},
         SequenceCase{"UnfinishedCsiAtTheEnd", "\x1b[1", {27, '[', '1'}},
         SequenceCase{"UnfinishedSs3AtTheEnd", "\x1bO", {27, 'O'}},
-        SequenceCase{"KeysTypedAheadKeptInOrder", "q\x1b[6~w\x1bOPe", {'q', 0, 81, 'w', 0, 59, 'e'}}),
+        SequenceCase{
+            "KeysTypedAheadKeptInOrder", "q\x1b[6~w\x1bOPe", {'q', 0, 81, 'w', 0, 59, 'e'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, OverlongSequenceIsConsumedWholeAndYieldsNothing) {
@@ -125,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"SplitTildeSequence", {{0, "\x1b["}, {5, "6"}, {12, "~"}}, 100, {0, 81}},
         TimedCase{"SplitSs3", {{0, "\x1b"}, {25, "O"}, {50, "P"}}, 100, {0, 59}},
         // The wait counts from the last byte, so a sequence may trickle in.
-        TimedCase{"WaitRestartsAtEachByte", {{0, "\x1b"}, {29, "["}, {58, "2"}, {87, "~"}}, 200, {0, 82}},
+        TimedCase{
+            "WaitRestartsAtEachByte", {{0, "\x1b"}, {29, "["}, {58, "2"}, {87, "~"}}, 200, {0, 82}},
         TimedCase{"UnfinishedCsiAfterItsWaitIsWhatWasTyped", {{0, "\x1b[1"}}, 40, {27, '[', '1'}},
-        TimedCase{"EscWaitRanOutBeforeTheNextBytes", {{0, "\x1b"}, {31, "[A"}}, 100, {27, '[', 'A'}}),
+        TimedCase{
+            "EscWaitRanOutBeforeTheNextBytes", {{0, "\x1b"}, {31, "[A"}}, 100, {27, '[', 'A'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, DeadlineIsThirtyMillisecondsAfterTheLastByte) {
