@@ -53,25 +53,16 @@ void catch_signal(int signal_number, void (*handler)(int), int flags = 0) {
     sigaction(signal_number, &action, nullptr);
 }
 
-void suspend(void) {
-    // Silent while stopped: the gate bits are closed and given back afterwards.
-    uint8_t control = port_read(0x61);
-    port_write(0x61, (uint8_t)(control & 0xFC));
-    terminal_restore();
-
+// Stops the process until the job is continued. In an orphaned process group the kernel
+// drops the stop, and the run simply goes on.
+void stop_until_continued(void) {
     signal(SIGTSTP, SIG_DFL);
     sigset_t just_stop;
     sigemptyset(&just_stop);
     sigaddset(&just_stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
-    // Stops here until the job is continued (in an orphaned process group the kernel drops
-    // the stop, and the run simply goes on).
     raise(SIGTSTP);
     catch_signal(SIGTSTP, note_stop);
-
-    continued = 0;
-    terminal_raw_again();
-    port_write(0x61, control);
 }
 
 }  // namespace
@@ -92,8 +83,17 @@ void install_signal_handlers(void) {
     }
 }
 
-int signal_wake_fd(void) {
-    return wake_pipe[0];
+int signal_wake_fd(void) { return wake_pipe[0]; }
+
+void suspend_run(void (*stop)(void)) {
+    // Silent while stopped: the gate bits are closed and given back afterwards.
+    uint8_t control = port_read(0x61);
+    port_write(0x61, (uint8_t)(control & 0xFC));
+    terminal_restore();
+    stop();
+    continued = 0;
+    terminal_raw_again();
+    port_write(0x61, control);
 }
 
 void handle_pending_signals(void) {
@@ -105,7 +105,7 @@ void handle_pending_signals(void) {
     if (ending_signal != 0) end_run_by_signal(ending_signal);
     if (stop_requested) {
         stop_requested = 0;
-        suspend();
+        suspend_run(stop_until_continued);
     }
     if (continued) {
         continued = 0;

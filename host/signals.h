@@ -15,5 +15,8 @@ void install_signal_handlers(void);
 int signal_wake_fd(void);
 // Acts on the signals noted since the last call (may not return).
 void handle_pending_signals(void);
+// What Ctrl-Z does: the speaker silenced and the terminal restored, then `stop`, which
+// returns when the job is continued, then raw mode and the speaker as they were.
+void suspend_run(void (*stop)(void));
 
 #endif
