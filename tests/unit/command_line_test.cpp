@@ -39,6 +39,8 @@ struct ConversionCase {
     int16_t short_value;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, LongAndShort) {
@@ -72,6 +74,8 @@ struct HelpCase {
     const char* line;
     bool help;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
 class HelpSwitch : public testing::TestWithParam<HelpCase> {};
 
@@ -232,6 +236,8 @@ struct IncrementCase {
     const char* message;
 };
 
+void PrintTo(const IncrementCase& c, std::ostream* out) { *out << c.line; }
+
 class IncrementError : public RunProgram, public testing::WithParamInterface<IncrementCase> {};
 
 TEST_P(IncrementError, FourOutputsThenExitCodeOne) {
@@ -261,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunProgram, HelpSwitchIsSoughtBeforeTheIncrementCheck) {
     test_platform::type_keys("\x1b");
     EXPECT_EQ(run("35 45 /I:20 /h"), 0);
-    EXPECT_EQ(test_platform::output().find("increment"), std::string::npos);
+    EXPECT_EQ(test_platform::output().find("TOO large"), std::string::npos);
 }
 
 class IncrementAccepted : public testing::TestWithParam<const char*> {

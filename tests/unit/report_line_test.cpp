@@ -15,6 +15,8 @@ struct ReportCase {
     const char* line;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.current; }
+
 class ReportLine : public testing::TestWithParam<ReportCase> {
 protected:
     void SetUp() override { test_platform::reset(); }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "run/command_line.h"
 #include "run/tone_loop.h"
 #include "test_platform.h"
@@ -18,7 +17,8 @@ using test_platform::PortAccess;
 
 namespace {
 
-const std::string CLEAR(CLEAR_24);
+// How the screen is scrolled clear: 24 newlines.
+const std::string CLEAR(24, '\n');
 
 RunSettings parse(const std::string& line) {
     std::vector<std::string> texts;
@@ -284,6 +284,10 @@ struct TurnCase {
     bool up_after;
     int16_t cnt_after;
 };
+
+void PrintTo(const TurnCase& c, std::ostream* out) {
+    *out << c.line << " from " << c.position << (c.up ? " up" : " down") << " cnt " << c.cnt;
+}
 
 class SweepTurn : public testing::TestWithParam<TurnCase> {
 protected:

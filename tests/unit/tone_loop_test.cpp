@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "test_platform.h"
 
 using namespace std::string_literals;
@@ -15,7 +14,8 @@ using test_platform::PortAccess;
 
 namespace {
 
-const std::string CLEAR(CLEAR_24);
+// How the screen is scrolled clear: 24 newlines.
+const std::string CLEAR(24, '\n');
 const std::string ESC_KEY = "\x1b";
 
 std::string report(uint16_t current) {
@@ -60,7 +60,7 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
-    *out << "'" << c.key << "' at " << c.current << " -> " << c.result;
+    *out << testing::PrintToString(c.key) << " at " << c.current << " -> " << c.result;
 }
 
 class KeyTable : public testing::TestWithParam<KeyCase> {};
