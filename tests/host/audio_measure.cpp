@@ -31,9 +31,10 @@ double measure_frequency(const float* samples, size_t count, double sample_rate)
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     double period = gaps[gaps.size() / 2];
 
-    double sk = 0, st = 0, skk = 0, skt = 0;
-    for (double tk : t) {
-        double k = std::round((tk - t[0]) / period);
+    double sk = 0, st = 0, skk = 0, skt = 0, k = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        double tk = t[i];
+        if (i > 0) k += std::max(1.0, std::round((tk - t[i - 1]) / period));
         sk += k;
         st += tk;
         skk += k * k;
