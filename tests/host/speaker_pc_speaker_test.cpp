@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "audio_measure.h"
@@ -155,21 +156,41 @@ TEST(RenderedToneLevel, AClosedGateFallsSilent) {
 
 // ---- Timing ---------------------------------------------------------------------------------
 
-class EdgeTiming : public ::testing::TestWithParam<uint64_t> {};
+class EdgeTiming : public ::testing::TestWithParam<std::tuple<uint32_t, uint64_t>> {};
 
 TEST_P(EdgeTiming, TheGateOpeningLandsAtItsExactSubSampleTime) {
-    const uint64_t clock = GetParam();  // inside the third of several 4800-frame buffers
-    PcSpeaker speaker;
+    const auto [rate, clock] = GetParam();  // a clock inside the third of several buffers
+    PcSpeaker speaker(rate);
     set_divisor(speaker, 34090, clock);
     gate(speaker, true, clock);
-    std::vector<float> x = render(speaker, 1.0, 4800);
-    EXPECT_NEAR(edge_position(x, expected_position(clock, 48000)), expected_position(clock, 48000),
-                0.01);
+    std::vector<float> x = render(speaker, 1.0, rate / 10);
+    double want = expected_position(clock, rate);
+    EXPECT_NEAR(edge_position(x, want), want, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, EdgeTiming,
-                         ::testing::Values(240000, 240001, 240012, 240013, 240024, 250000,
-                                           262143));
+INSTANTIATE_TEST_SUITE_P(RatesAndClocks, EdgeTiming,
+                         ::testing::Combine(::testing::Values(44100u, 48000u, 96000u),
+                                            ::testing::Values(250000, 250001, 250012, 250013,
+                                                              250024, 262143)));
+
+TEST(EdgeTimingHour, AfterAnHourTheEdgesStillLandAtTheirExactTimes) {
+    const uint32_t rate = 44100;  // 27.0562... clocks a sample: no round ratio to hide behind
+    PcSpeaker speaker(rate);
+    set_divisor(speaker, 8001, 0);
+    gate(speaker, true, 0);
+    std::vector<float> x(10000);
+    const uint64_t hour_frames = 3600ull * rate;
+    for (uint64_t done = 0; done < hour_frames; done += x.size()) speaker.render(x.data(), x.size());
+    const uint64_t first = speaker.rendered_frames();
+    speaker.render(x.data(), x.size());
+    // Rises at 1 + k * 8001, falls 4001 clocks later.
+    uint64_t k = (speaker.clock_of_frame(first + 100) - 1) / 8001 + 1;
+    for (int i = 0; i < 40; ++i) {
+        uint64_t edge = 1 + (k + i / 2) * 8001 + (i % 2 ? 4001 : 0);
+        double want = expected_position(edge, rate) - double(first);
+        EXPECT_NEAR(edge_position(x, want), want, 0.01) << "edge " << i;
+    }
+}
 
 TEST(EdgeTimingRetune, ARetuneMidBufferPlaysTheNewPeriodFromTheRightSample) {
     const uint32_t rate = 48000;
