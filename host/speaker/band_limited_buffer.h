@@ -40,7 +40,8 @@ public:
     void add_step(uint64_t clock, float delta);
 
     // Every step before `clock` has been added; later steps come at `clock` or after. Samples up
-    // to the one at `clock` become readable.
+    // to the one at `clock` become readable, but never more than capacity() unread: for a longer
+    // frame, read and call end_frame() again.
     void end_frame(uint64_t clock);
 
     // Finished samples waiting to be read.
