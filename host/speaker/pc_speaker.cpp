@@ -8,10 +8,12 @@ constexpr size_t CHUNK_FRAMES = 4096;  // the most samples one pass of the model
 
 }  // namespace
 
-PcSpeaker::PcSpeaker(uint32_t sample_rate, size_t queue_capacity)
+PcSpeaker::PcSpeaker(uint32_t sample_rate, size_t queue_capacity, uint8_t port61)
     : sample_rate_(sample_rate),
+      timer_(port61),
       buffer_(sample_rate, TIMER_CLOCK_HZ, CHUNK_FRAMES + 1),
-      queue_(std::max<size_t>(queue_capacity, 1)) {}
+      queue_(std::max<size_t>(queue_capacity, 1)),
+      port61_written_(port61) {}
 
 uint64_t PcSpeaker::clock_of_frame(uint64_t frame) const {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(frame) * TIMER_CLOCK_HZ /

@@ -35,7 +35,9 @@ public:
     static constexpr float SPEAKER_STEP = 0.8f;  // output change of one speaker level step
     static constexpr size_t DEFAULT_QUEUE = 4096;
 
-    explicit PcSpeaker(uint32_t sample_rate = 48000, size_t queue_capacity = DEFAULT_QUEUE);
+    // `port61`: what port 61h holds before the first write (its speaker bits are normally clear).
+    explicit PcSpeaker(uint32_t sample_rate = 48000, size_t queue_capacity = DEFAULT_QUEUE,
+                       uint8_t port61 = 0x00);
 
     uint32_t sample_rate() const { return sample_rate_; }
 

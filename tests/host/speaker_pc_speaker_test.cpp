@@ -250,7 +250,10 @@ TEST(RenderPieces, TheOutputDoesNotDependOnHowItIsCutIntoBuffers) {
 // ---- Ports and the queue ----------------------------------------------------------------------
 
 TEST(Ports, Port61ReadsBackAsWrittenBeforeAnythingIsRendered) {
-    PcSpeaker speaker;
+    PcSpeaker speaker(48000, PcSpeaker::DEFAULT_QUEUE, 0x30);
+    EXPECT_EQ(speaker.port_read(0x61), 0x30);
+    speaker.port_write(0x61, 0x20, 1000);
+    EXPECT_EQ(speaker.port_read(0x61), 0x20);
     speaker.port_write(0x61, 0x30, 1000);
     EXPECT_EQ(speaker.port_read(0x61), 0x30);
     gate(speaker, true, 2000);
