@@ -7,7 +7,7 @@
 //   byte 0, bits 0-1: 0 port 42h, 1 port 43h, 2 port 61h, 3 render
 //           bits 2-4: the time step is shifted left by this many bits
 //           bit 5:    the write is stamped that far before the rendered clock instead
-//   byte 1: the value written, or (render) the frames rendered, as value * 16 + 1
+//   byte 1: the value written, or (render) the frames rendered, as value * 4 + 1
 //   bytes 2-3: the time step in timer clocks, little-endian
 #include <math.h>
 #include <stddef.h>
@@ -33,9 +33,12 @@ namespace {
 
 const uint32_t SAMPLE_RATES[] = {8000, 11025, 22050, 44100, 48000, 96000};
 const uint16_t PORTS[] = {0x42, 0x43, 0x61};
-// Writes reach at most this far into the sound (a tenth of a second), so that one input costs
-// little even when it sets the shortest count (over a million level changes a second).
-const uint64_t MAX_TIME = TIMER_CLOCK_HZ / 10;
+// Writes reach at most this far into the sound (60 ms, a whole period of the lowest tone), so
+// that one input costs little even when it sets the shortest count (over a million level
+// changes a second).
+const uint64_t MAX_TIME = TIMER_CLOCK_HZ * 6 / 100;
+// Render records beyond this many frames in all are skipped, for the same reason.
+const size_t MAX_RENDERED = 16384;
 
 void render_and_check(PcSpeaker& speaker, std::vector<float>& samples, size_t frames) {
     samples.resize(frames);
@@ -58,13 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<float> samples;
     uint64_t now = 0;
     uint8_t port61 = 0;
+    size_t rendered = 0;
 
     for (size_t at = 1; at + 4 <= size; at += 4) {
         uint8_t what = data[at];
         uint8_t value = data[at + 1];
         uint64_t step = (uint64_t)(data[at + 2] | data[at + 3] << 8) << ((what >> 2) & 7);
         if ((what & 3) == 3) {
-            render_and_check(speaker, samples, (size_t)value * 16 + 1);
+            size_t frames = (size_t)value * 4 + 1;
+            if (rendered + frames <= MAX_RENDERED) render_and_check(speaker, samples, frames);
+            rendered += frames;
             continue;
         }
         uint64_t at_clock;
