@@ -18,6 +18,7 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,30 +164,54 @@ void wait_for_state(WavorSession& run, bool stopped) {
     for (int i = 0; i < 200 && (run.process_state() == 'T') != stopped; ++i) run.pause(10ms);
 }
 
-// Ctrl-Z while the tone sounds, then fg: the terminal as at the start and the device silent
-// while stopped; raw again after, and the tone loop still answers.
-void suspend_and_continue(WavorSession& run, const std::string& device_file) {
+// The longest stretch in samples[from, to) over which the signal barely moves (no edge of a
+// tone: a 440 Hz square wave has one every 1.1 ms), as [begin, end).
+std::pair<size_t, size_t> longest_quiet_stretch(const std::vector<float>& samples, size_t from, size_t to) {
+    std::pair<size_t, size_t> best = {from, from};
+    size_t begin = from;
+    to = std::min(to, samples.size());
+    for (size_t i = from + 1; i <= to; ++i) {
+        if (i == to || std::abs(samples[i] - samples[i - 1]) > 0.005f) {
+            if (i - begin > best.second - best.first) best = {begin, i};
+            begin = i;
+        }
+    }
+    return best;
+}
+
+// Ctrl-Z while the tone sounds, then fg: the terminal as at the start while stopped; raw
+// again after, and the tone loop still answers. Returns the device stream's length when the
+// run was stopped.
+size_t suspend_and_continue(WavorSession& run, const std::string& device_file) {
     reach_the_tone(run);
-    if (testing::Test::HasFatalFailure()) return;
+    if (testing::Test::HasFatalFailure()) return 0;
     run.send("\x1a");
     wait_for_state(run, true);
-    ASSERT_EQ(run.process_state(), 'T');
+    EXPECT_EQ(run.process_state(), 'T');
     EXPECT_TRUE(run.terminal_as_at_start()) << describe_settings(run.settings_now());
-    if (!device_file.empty()) {
-        std::vector<float> played = read_raw_floats(device_file);
-        EXPECT_GT(swing(played), 0.5) << "the tone sounded before the stop";
-        EXPECT_LT(swing(played, 0.005), 0.05) << "silent while stopped";
-        size_t size_when_stopped = played.size();
-        run.pause(300ms);
-        EXPECT_EQ(read_raw_floats(device_file).size(), size_when_stopped) << "nothing plays while stopped";
-    }
+    size_t played_when_stopped = device_file.empty() ? 0 : read_raw_floats(device_file).size();
+    run.pause(300ms);
     run.signal(SIGCONT);
     for (int i = 0; i < 200 && run.terminal_as_at_start(); ++i) run.pause(10ms);
     EXPECT_FALSE(run.terminal_as_at_start()) << "raw again after fg";
     run.send("q");
-    ASSERT_TRUE(run.wait_for("Frequency calculated= 540.14 Hz")) << run.output();
+    EXPECT_TRUE(run.wait_for("Frequency calculated= 540.14 Hz")) << run.output();
     run.pause(200ms);
     run.send("\x1b");
+    return played_when_stopped;
+}
+
+// What the device was last given before the stop was quiet: around the point where the
+// stream stood when the run was stopped (the driver's file lags by up to a stdio buffer,
+// 1024 samples) lies a stretch of at least 10 ms without a tone, between the tone before
+// and the tone after.
+void expect_silent_while_stopped(const std::vector<float>& played, size_t at_stop) {
+    const size_t LAG = 1024, QUIET = RATE / 100;
+    size_t from = at_stop > 2 * LAG ? at_stop - 2 * LAG : 0;
+    auto [begin, end] = longest_quiet_stretch(played, from, at_stop + 3 * LAG);
+    EXPECT_GE(end - begin, QUIET) << "no silence where the run was stopped (stream at " << at_stop << ")";
+    EXPECT_GT(end, at_stop) << "the silence comes before the stop";
+    EXPECT_LE(begin, at_stop + LAG) << "the silence comes after the stop";
 }
 
 // `wavor ... | head -n 3` with the keys from the terminal: three lines read, the reader gone,
@@ -293,6 +318,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     else device.clear();
 
     ExitStatus status;
+    size_t played_when_stopped = 0;
     bool terminal_restored = true;
     std::string shown;
     std::unique_ptr<WavorSession> run;
@@ -302,7 +328,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
             launch.as_job = way.setting == Setting::TerminalJob;
             run = WavorSession::in_terminal(launch);
             if (way.setting == Setting::TerminalJob) {
-                suspend_and_continue(*run, device);
+                played_when_stopped = suspend_and_continue(*run, device);
             } else {
                 way.drive(*run);
             }
@@ -335,6 +361,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
         ASSERT_GT(played.size(), (size_t)RATE / 10) << shown;
         EXPECT_GT(swing(played), 0.5) << "a tone was played";
         EXPECT_LT(swing(played, 0.005), 0.05) << "the device was closed only after the gate was";
+        if (way.setting == Setting::TerminalJob) expect_silent_while_stopped(played, played_when_stopped);
     } else {
         EXPECT_LT(swing(played), 0.05) << "no tone was played";
     }
@@ -343,7 +370,14 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened) << sf_strerror(nullptr);
     EXPECT_EQ(recording.sample_rate, RATE);
-    EXPECT_EQ(recording.samples.size(), played.size());
+    if (way.setting == Setting::TerminalJob) {
+        // While the device is paused SDL plays silence of its own, which the recording (fed by
+        // what the speaker renders) does not hold: a few buffers of it at most.
+        EXPECT_LE(recording.samples.size(), played.size());
+        EXPECT_GE(recording.samples.size() + 4 * 256, played.size());
+    } else {
+        EXPECT_EQ(recording.samples.size(), played.size());
+    }
     EXPECT_LT(swing(recording.samples, 0.005), 0.05);
 }
 
