@@ -1,0 +1,127 @@
+#include "dosbox_session.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exit codes up to this are told apart; above it they read as this value.
+const int HIGHEST_EXIT_CODE = 8;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string without_carriage_returns_before_newlines(const std::string& text) {
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        result += text[i];
+    }
+    return result;
+}
+
+struct TemporaryFolders {
+    std::vector<fs::path> folders;
+    ~TemporaryFolders() {
+        if (getenv("WAVOR_KEEP_DOS_FOLDERS") != nullptr) return;
+        std::error_code ignored;
+        for (const fs::path& folder : folders) fs::remove_all(folder, ignored);
+    }
+};
+TemporaryFolders temporary_folders;
+
+int shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string make_temporary_folder() {
+    std::string pattern = (fs::temp_directory_path() / "wavor-dos-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    temporary_folders.folders.push_back(pattern);
+    return pattern;
+}
+
+std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands,
+                                         const std::string& record_file) {
+    fs::path folder = make_temporary_folder();
+    fs::copy_file(WAVOR_COM_FILE, folder / "WAVOR.COM");
+    fs::copy_file(GLIDE_COM_FILE, folder / "GLIDE.COM");
+
+    // DOSBox 0.74's shell cannot show %ERRORLEVEL%: each run's exit code is caught by
+    // IF ERRORLEVEL lines (true for every level up to the code), then "done" marks its return.
+    std::string batch = "@ECHO OFF\r\n";
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        write_file(folder / ("KEYS" + n + ".TXT"), commands[i].keys);
+        batch += commands[i].program + " " + commands[i].arguments + " < KEYS" + n +
+                 ".TXT > OUT" + n + ".TXT\r\n";
+        for (int level = 1; level <= HIGHEST_EXIT_CODE; ++level) {
+            batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " +
+                     std::to_string(level) + ">>EXIT" + n + ".TXT\r\n";
+        }
+        batch += "ECHO done>>EXIT" + n + ".TXT\r\n";
+    }
+    write_file(folder / "RUN.BAT", batch);
+
+    std::string command = std::string(RUN_DOSBOX) + " --timeout 90";
+    if (!record_file.empty()) command += " --record '" + record_file + "'";
+    command += " '" + folder.string() + "'";
+    shell(command);
+
+    std::vector<ProgramResult> results;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        ProgramResult result;
+        result.output = without_carriage_returns_before_newlines(
+            read_file(folder / ("OUT" + n + ".TXT")));
+        std::istringstream marks(read_file(folder / ("EXIT" + n + ".TXT")));
+        std::string line;
+        int code = 0;
+        while (std::getline(marks, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line == "done") {
+                result.returned = true;
+            } else if (!line.empty()) {
+                code = std::max(code, std::stoi(line));
+            }
+        }
+        result.exit_code = result.returned ? code : -1;
+        results.push_back(result);
+    }
+    return results;
+}
+
+bool host_binary_present() { return WAVOR_HOST_BINARY[0] != '\0' && fs::exists(WAVOR_HOST_BINARY); }
+
+ProgramResult run_on_host(const std::string& arguments, const std::string& keys) {
+    ProgramResult result;
+    if (!host_binary_present()) return result;
+    fs::path folder = make_temporary_folder();
+    write_file(folder / "keys", keys);
+    // No sound device in tests: SDL's disk driver into nowhere.
+    int code = shell("cd '" + folder.string() +
+                     "' && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null timeout 90 '" +
+                     std::string(WAVOR_HOST_BINARY) + "' " + arguments + " < keys > out");
+    result.output = read_file(folder / "out");
+    result.exit_code = code;
+    result.returned = code != 124;
+    return result;
+}

@@ -1,0 +1,58 @@
+// WAVOR.COM in DOSBox prints, byte for byte, what the host wavor prints for the same command
+// line and keys, and ends with the same exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dosbox_session.h"
+
+namespace {
+
+struct TranscriptCase {
+    const char* name;
+    const char* arguments;
+    std::string keys;
+    int exit_code;
+};
+
+const std::string ESC_KEY = "\x1b";
+
+const TranscriptCase TRANSCRIPT_CASES[] = {
+    {"IncrementTooLarge", "35 45 /I:20", "", 1},
+    {"IncrementTooLargeAfterTheExchange", "40 35 /I:10", "", 1},
+    {"IncrementClampedAndStillTooLarge", "35 45 /I:500", "", 1},
+    {"HelpReadToTheEnd", "/H", std::string(20, ' '), 0},
+    // Spaces through every page; those left over after the summary are dropped by the tone
+    // loop, and the short sweep runs to its end.
+    {"EveryPageThenTheSweep", "35 36 /C:1", "  y" + std::string(40, ' '), 0},
+    {"SummaryOfAShortSweep", "35 45", "  n" + ESC_KEY, 0},
+    {"SummaryOfALongSweep", "35 655 /C:1000 /S:300", "  n" + ESC_KEY, 0},
+    {"SweepToItsEnd", "35 36 /C:1", "  n ", 0},
+};
+
+void PrintTo(const TranscriptCase& run, std::ostream* out) {
+    *out << "wavor " << run.arguments;
+}
+
+class DosTranscript : public testing::TestWithParam<TranscriptCase> {};
+
+TEST_P(DosTranscript, MatchesTheHost) {
+    const TranscriptCase& run = GetParam();
+    ProgramResult dos = run_in_dosbox({{"WAVOR.COM", run.arguments, run.keys}}).at(0);
+    ASSERT_TRUE(dos.returned) << "WAVOR.COM did not come back to the DOS prompt";
+    EXPECT_EQ(dos.exit_code, run.exit_code);
+    EXPECT_FALSE(dos.output.empty());
+
+    if (!host_binary_present()) GTEST_SKIP() << "no host wavor to compare the transcript with";
+    ProgramResult host = run_on_host(run.arguments, run.keys);
+    ASSERT_TRUE(host.returned);
+    EXPECT_EQ(host.exit_code, run.exit_code);
+    EXPECT_EQ(dos.output, host.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DosTranscript, testing::ValuesIn(TRANSCRIPT_CASES),
+                         [](const testing::TestParamInfo<TranscriptCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
