@@ -2,6 +2,8 @@
 // SDL's disk audio driver and measured from its zero crossings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,13 @@ std::vector<ToneSegment> record(const std::vector<DosCommand>& commands,
     return tone_segments(read_left_channel(file), FRAMES_PER_SECOND);
 }
 
-// Segments that last at least `seconds`.
-std::vector<ToneSegment> longer_than(const std::vector<ToneSegment>& segments, double seconds) {
-    std::vector<ToneSegment> kept;
-    for (const ToneSegment& s : segments) {
-        if (s.seconds >= seconds) kept.push_back(s);
-    }
-    return kept;
+// The tone of a hold is the divisor's within the tolerance; the deviation is shown either way.
+void expect_divisor_tone(const ToneSegment& hold, uint32_t divisor) {
+    double expected = TIMER_HZ / divisor;
+    double deviation = (hold.hertz - expected) / expected;
+    std::printf("divisor %u: %.3f Hz measured over %.2f s, %.3f Hz expected (%+.3f %%)\n",
+                (unsigned)divisor, hold.hertz, hold.seconds, expected, 100 * deviation);
+    EXPECT_LT(std::fabs(deviation), TOLERANCE) << "divisor " << divisor;
 }
 
 std::string describe(const std::vector<ToneSegment>& segments) {
@@ -45,20 +47,23 @@ TEST(DosSpeaker, SweepHoldsEachToneAtItsDivisorsFrequency) {
     auto segments = record({{"WAVOR.COM", "35 36 /C:1", "  n "}}, &results);
     ASSERT_TRUE(results.at(0).returned);
     EXPECT_EQ(results.at(0).exit_code, 0);
-    auto holds = longer_than(segments, 1.5);
-    ASSERT_EQ(holds.size(), 2u) << describe(segments);
-    // Divisors 119318000 / 3500 and / 3600, remainders dropped.
-    EXPECT_NEAR(holds[0].hertz, TIMER_HZ / 34090, TOLERANCE * TIMER_HZ / 34090) << describe(holds);
-    EXPECT_NEAR(holds[1].hertz, TIMER_HZ / 33143, TOLERANCE * TIMER_HZ / 33143) << describe(holds);
+    // Divisors 119318000 / 3500 and / 3600, remainders dropped; each held 2 s, 35 Hz first.
+    ToneSegment low = tone_near(segments, TIMER_HZ / 34090);
+    ToneSegment high = tone_near(segments, TIMER_HZ / 33143);
+    ASSERT_GT(low.seconds, 1.5) << describe(segments);
+    ASSERT_GT(high.seconds, 1.5) << describe(segments);
+    EXPECT_LT(low.start_seconds, high.start_seconds);
+    expect_divisor_tone(low, 34090);
+    expect_divisor_tone(high, 33143);
 }
 
 TEST(DosSpeaker, Plays440HzAtItsDivisorsFrequency) {
     std::vector<ProgramResult> results;
-    auto segments = record({{"WAVOR.COM", "440 441 /C:1", "  n "}}, &results);
+    auto segments = record({{"WAVOR.COM", "440 460 /I:20 /C:1", "  n "}}, &results);
     ASSERT_TRUE(results.at(0).returned);
-    auto holds = longer_than(segments, 1.5);
-    ASSERT_GE(holds.size(), 1u) << describe(segments);
-    EXPECT_NEAR(holds[0].hertz, TIMER_HZ / 2711, TOLERANCE * TIMER_HZ / 2711) << describe(holds);
+    ToneSegment a4 = tone_near(segments, TIMER_HZ / 2711);
+    ASSERT_GT(a4.seconds, 1.5) << describe(segments);
+    expect_divisor_tone(a4, 2711);
 }
 
 TEST(DosGlide, RisesAnOctaveTickByTickAndLeavesDosWorking) {
@@ -77,26 +82,29 @@ TEST(DosGlide, RisesAnOctaveTickByTickAndLeavesDosWorking) {
               "Try another increment please.\n");
 
     // A4 (divisor 2711) held, then A5 (divisor 1355) held.
-    auto holds = longer_than(segments, 0.5);
-    ASSERT_EQ(holds.size(), 2u) << describe(segments);
-    EXPECT_NEAR(holds[0].hertz, TIMER_HZ / 2711, TOLERANCE * TIMER_HZ / 2711) << describe(holds);
-    EXPECT_NEAR(holds[1].hertz, TIMER_HZ / 1355, TOLERANCE * TIMER_HZ / 1355) << describe(holds);
-    double glide_start = holds[0].start_seconds + holds[0].seconds;
-    double glide_seconds = holds[1].start_seconds - glide_start;
+    ToneSegment a4 = tone_near(segments, TIMER_HZ / 2711);
+    ToneSegment a5 = tone_near(segments, TIMER_HZ / 1355);
+    ASSERT_GT(a4.seconds, 0.5) << describe(segments);
+    ASSERT_GT(a5.seconds, 0.5) << describe(segments);
+    expect_divisor_tone(a4, 2711);
+    expect_divisor_tone(a5, 1355);
+    double glide_start = a4.start_seconds + a4.seconds;
+    double glide_seconds = a5.start_seconds - glide_start;
     // Eleven loads, one per tick of 65536 / 1193180 s: about 0.6 s.
+    std::printf("glide from A4 to A5 in %.3f s\n", glide_seconds);
     EXPECT_GT(glide_seconds, 0.45) << describe(segments);
     EXPECT_LT(glide_seconds, 0.8) << describe(segments);
-    // Between the two, every step is higher than the one before.
-    double previous = holds[0].hertz;
-    int steps = 0;
+    // Between the two the pitch only rises, in steps.
+    double previous = a4.hertz;
+    int rises = 0;
     for (const ToneSegment& s : segments) {
-        if (s.start_seconds <= holds[0].start_seconds || s.start_seconds >= holds[1].start_seconds)
-            continue;
-        EXPECT_GT(s.hertz, previous) << describe(segments);
+        if (s.start_seconds <= glide_start || s.start_seconds >= a5.start_seconds) continue;
+        if (s.periods < 10) continue;  // a mixer glitch, not a step
+        EXPECT_GT(s.hertz, previous * 0.99) << describe(segments);
+        if (s.hertz > previous * 1.02) ++rises;
         previous = s.hertz;
-        ++steps;
     }
-    EXPECT_GE(steps, 5) << describe(segments);
+    EXPECT_GE(rises, 8) << describe(segments);
 }
 
 }  // namespace

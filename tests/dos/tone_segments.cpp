@@ -47,3 +47,21 @@ std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& samples, doub
     if (crossings.size() > 1) close_run(crossings.size() - 1);
     return segments;
 }
+
+ToneSegment tone_near(const std::vector<ToneSegment>& segments, double hertz, double window) {
+    ToneSegment tone = {0, 0, 0, 0};
+    double timed = 0;
+    double end = 0;
+    for (const ToneSegment& s : segments) {
+        if (std::fabs(s.hertz - hertz) > window * hertz) continue;
+        if (tone.periods == 0) tone.start_seconds = s.start_seconds;
+        tone.periods += s.periods;
+        timed += s.seconds;
+        end = s.start_seconds + s.seconds;
+    }
+    if (tone.periods > 0) {
+        tone.hertz = tone.periods / timed;
+        tone.seconds = end - tone.start_seconds;
+    }
+    return tone;
+}
