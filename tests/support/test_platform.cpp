@@ -33,6 +33,7 @@ struct Machine {
     bool ran_out = false;
     std::string output;
     std::vector<PortAccess> ports;
+    std::vector<size_t> port_positions;
     uint8_t port61 = 0x30;
     uint8_t channel2_low = 0;
     bool channel2_expect_high = false;
@@ -40,6 +41,7 @@ struct Machine {
     std::vector<uint16_t> loads;
     int64_t now = 0;
     int64_t step = 1;
+    int64_t time_of_day_offset = 0;  // hundredths
     long readings = 0;
     bool break_refused = false;
     InterruptVector vectors[256] = {};
@@ -64,6 +66,7 @@ void reset() {
     m.ran_out = false;
     m.output.clear();
     m.ports.clear();
+    m.port_positions.clear();
     m.port61 = 0x30;
     m.channel2_low = 0;
     m.channel2_expect_high = false;
@@ -72,6 +75,7 @@ void reset() {
     // 2026-12-22 10:00:00.00 UTC
     m.now = INT64_C(1798538400) * 100;
     m.step = 1;
+    m.time_of_day_offset = 0;
     m.readings = 0;
     m.break_refused = false;
     for (int i = 0; i < 256; ++i) {
@@ -96,6 +100,7 @@ void type_key_after(uint8_t code, long key_tests) {
 bool keys_ran_out() { return machine().ran_out; }
 void set_idle_key_tests_before_esc(long tests) { machine().idle_tests_before_esc = tests; }
 long key_tests() { return machine().key_tests; }
+size_t keys_left() { return machine().keys.size(); }
 
 const std::string& output() { return machine().output; }
 
@@ -107,7 +112,11 @@ size_t count_in_output(const std::string& text) {
 }
 
 const std::vector<PortAccess>& port_log() { return machine().ports; }
-void clear_port_log() { machine().ports.clear(); }
+const std::vector<size_t>& port_output_positions() { return machine().port_positions; }
+void clear_port_log() {
+    machine().ports.clear();
+    machine().port_positions.clear();
+}
 void set_port_61(uint8_t value) { machine().port61 = value; }
 uint8_t port_61() { return machine().port61; }
 uint16_t channel2_divisor() { return machine().divisor; }
@@ -115,6 +124,7 @@ const std::vector<uint16_t>& channel2_loads() { return machine().loads; }
 
 void set_clock(int64_t hundredths_since_1970) { machine().now = hundredths_since_1970; }
 void set_clock_step(int64_t hundredths) { machine().step = hundredths; }
+void set_time_of_day_offset(int minutes) { machine().time_of_day_offset = (int64_t)minutes * 6000; }
 int64_t clock_now() { return machine().now; }
 long clock_readings() { return machine().readings; }
 
@@ -186,7 +196,8 @@ bool ignore_break(void) { return !machine().break_refused; }
 TimeOfDay read_time_of_day(void) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
-    int64_t of_day = m.now % (24 * 360000);
+    const int64_t day = 24 * 360000;
+    int64_t of_day = ((m.now + m.time_of_day_offset) % day + day) % day;
     TimeOfDay time;
     time.hour = (uint8_t)(of_day / 360000);
     time.minute = (uint8_t)(of_day / 6000 % 60);
@@ -209,6 +220,7 @@ uint8_t port_read(uint16_t port) {
     std::lock_guard guard(m.lock);
     uint8_t value = port == 0x61 ? m.port61 : 0xFF;
     m.ports.push_back({false, port, value});
+    m.port_positions.push_back(m.output.size());
     return value;
 }
 
@@ -216,6 +228,7 @@ void port_write(uint16_t port, uint8_t value) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
     m.ports.push_back({true, port, value});
+    m.port_positions.push_back(m.output.size());
     if (port == 0x61) {
         m.port61 = value;
     } else if (port == 0x43) {
