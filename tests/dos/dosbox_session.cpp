@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ std::string without_carriage_returns_before_newlines(const std::string& text) {
 }
 
 struct TemporaryFolders {
+    std::mutex lock;  // the host runs in a thread beside DOSBox
     std::vector<fs::path> folders;
     ~TemporaryFolders() {
         if (getenv("WAVOR_KEEP_DOS_FOLDERS") != nullptr) return;
@@ -55,6 +57,7 @@ int shell(const std::string& command) {
 std::string make_temporary_folder() {
     std::string pattern = (fs::temp_directory_path() / "wavor-dos-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return "";
+    std::lock_guard<std::mutex> hold(temporary_folders.lock);
     temporary_folders.folders.push_back(pattern);
     return pattern;
 }
@@ -64,10 +67,14 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
     fs::path folder = make_temporary_folder();
     fs::copy_file(WAVOR_COM_FILE, folder / "WAVOR.COM");
     fs::copy_file(GLIDE_COM_FILE, folder / "GLIDE.COM");
+    fs::copy_file(SETTLE_COM_FILE, folder / "SETTLE.COM");
 
     // DOSBox 0.74's shell cannot show %ERRORLEVEL%: each run's exit code is caught by
     // IF ERRORLEVEL lines (true for every level up to the code), then "done" marks its return.
     std::string batch = "@ECHO OFF\r\n";
+    // A recording starts with a silent second: by then DOSBox's mixer runs at its steady
+    // level and times the sound by the emulated machine alone.
+    if (!record_file.empty()) batch += "SETTLE.COM\r\n";
     for (size_t i = 0; i < commands.size(); ++i) {
         std::string n = std::to_string(i + 1);
         write_file(folder / ("KEYS" + n + ".TXT"), commands[i].keys);

@@ -2,6 +2,7 @@
 // line and keys, and ends with the same exit code.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 
 #include "dosbox_session.h"
@@ -28,6 +29,8 @@ const TranscriptCase TRANSCRIPT_CASES[] = {
     {"SummaryOfAShortSweep", "35 45", "  n" + ESC_KEY, 0},
     {"SummaryOfALongSweep", "35 655 /C:1000 /S:300", "  n" + ESC_KEY, 0},
     {"SweepToItsEnd", "35 36 /C:1", "  n ", 0},
+    // The keys run out at the instructions question: the run ends there, quietly.
+    {"KeysRunOut", "35 45", "  ", 0},
 };
 
 void PrintTo(const TranscriptCase& run, std::ostream* out) {
@@ -38,13 +41,16 @@ class DosTranscript : public testing::TestWithParam<TranscriptCase> {};
 
 TEST_P(DosTranscript, MatchesTheHost) {
     const TranscriptCase& run = GetParam();
+    // The host runs beside DOSBox: a sweep takes its real time on both.
+    std::future<ProgramResult> host_run =
+        std::async(std::launch::async, run_on_host, run.arguments, run.keys);
     ProgramResult dos = run_in_dosbox({{"WAVOR.COM", run.arguments, run.keys}}).at(0);
     ASSERT_TRUE(dos.returned) << "WAVOR.COM did not come back to the DOS prompt";
     EXPECT_EQ(dos.exit_code, run.exit_code);
     EXPECT_FALSE(dos.output.empty());
 
     if (!host_binary_present()) GTEST_SKIP() << "no host wavor to compare the transcript with";
-    ProgramResult host = run_on_host(run.arguments, run.keys);
+    ProgramResult host = host_run.get();
     ASSERT_TRUE(host.returned);
     EXPECT_EQ(host.exit_code, run.exit_code);
     EXPECT_EQ(dos.output, host.output);
