@@ -36,6 +36,13 @@ std::string without_carriage_returns_before_newlines(const std::string& text) {
     return result;
 }
 
+// KEYS.COM's spelling of keys: "_" for a blank, "~" for Esc.
+std::string typed_keys(const std::string& keys) {
+    std::string spelled;
+    for (char key : keys) spelled += key == ' ' ? '_' : key == '\x1b' ? '~' : key;
+    return spelled;
+}
+
 struct TemporaryFolders {
     std::mutex lock;  // the host runs in a thread beside DOSBox
     std::vector<fs::path> folders;
@@ -68,6 +75,7 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
     fs::copy_file(WAVOR_COM_FILE, folder / "WAVOR.COM");
     fs::copy_file(GLIDE_COM_FILE, folder / "GLIDE.COM");
     fs::copy_file(SETTLE_COM_FILE, folder / "SETTLE.COM");
+    fs::copy_file(KEYS_COM_FILE, folder / "KEYS.COM");
 
     // DOSBox 0.74's shell cannot show %ERRORLEVEL%: each run's exit code is caught by
     // IF ERRORLEVEL lines (true for every level up to the code), then "done" marks its return.
@@ -77,9 +85,15 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
     if (!record_file.empty()) batch += "SETTLE.COM\r\n";
     for (size_t i = 0; i < commands.size(); ++i) {
         std::string n = std::to_string(i + 1);
-        write_file(folder / ("KEYS" + n + ".TXT"), commands[i].keys);
-        batch += commands[i].program + " " + commands[i].arguments + " < KEYS" + n +
-                 ".TXT > OUT" + n + ".TXT\r\n";
+        std::string input;
+        if (commands[i].keys_typed) {
+            batch += "KEYS.COM " + typed_keys(commands[i].keys) + "\r\n";
+        } else {
+            write_file(folder / ("KEYS" + n + ".TXT"), commands[i].keys);
+            input = " < KEYS" + n + ".TXT";
+        }
+        batch += commands[i].program + " " + commands[i].arguments + input + " > OUT" + n +
+                 ".TXT\r\n";
         for (int level = 1; level <= HIGHEST_EXIT_CODE; ++level) {
             batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " +
                      std::to_string(level) + ">>EXIT" + n + ".TXT\r\n";
@@ -97,8 +111,8 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
     for (size_t i = 0; i < commands.size(); ++i) {
         std::string n = std::to_string(i + 1);
         ProgramResult result;
-        result.output = without_carriage_returns_before_newlines(
-            read_file(folder / ("OUT" + n + ".TXT")));
+        result.raw_output = read_file(folder / ("OUT" + n + ".TXT"));
+        result.output = without_carriage_returns_before_newlines(result.raw_output);
         std::istringstream marks(read_file(folder / ("EXIT" + n + ".TXT")));
         std::string line;
         int code = 0;

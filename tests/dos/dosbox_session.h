@@ -10,10 +10,14 @@ struct DosCommand {
     std::string program;    // WAVOR.COM or GLIDE.COM
     std::string arguments;  // the command tail
     std::string keys;       // standard input, redirected from a file
+    // The keys typed on the keyboard instead (into the BIOS buffer, at most 15): standard
+    // input stays the console.
+    bool keys_typed = false;
 };
 
 struct ProgramResult {
     std::string output;  // standard output, CR LF turned into LF
+    std::string raw_output;
     int exit_code = -1;
     bool returned = false;  // the program came back to the DOS prompt (or exited on the host)
 };

@@ -2,6 +2,7 @@
 // line and keys, and ends with the same exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 
@@ -14,6 +15,7 @@ struct TranscriptCase {
     const char* arguments;
     std::string keys;
     int exit_code;
+    bool keys_typed = false;  // on the keyboard rather than from a file
 };
 
 const std::string ESC_KEY = "\x1b";
@@ -31,6 +33,9 @@ const TranscriptCase TRANSCRIPT_CASES[] = {
     {"SweepToItsEnd", "35 36 /C:1", "  n ", 0},
     // The keys run out at the instructions question: the run ends there, quietly.
     {"KeysRunOut", "35 45", "  ", 0},
+    // Keys from the keyboard (DOS reads them one by one and tests for more) give the same.
+    {"TypedSummary", "35 45", "  n" + ESC_KEY, 0, true},
+    {"TypedSweepToItsEnd", "35 36 /C:1", "  n ", 0, true},
 };
 
 void PrintTo(const TranscriptCase& run, std::ostream* out) {
@@ -44,10 +49,15 @@ TEST_P(DosTranscript, MatchesTheHost) {
     // The host runs beside DOSBox: a sweep takes its real time on both.
     std::future<ProgramResult> host_run =
         std::async(std::launch::async, run_on_host, run.arguments, run.keys);
-    ProgramResult dos = run_in_dosbox({{"WAVOR.COM", run.arguments, run.keys}}).at(0);
+    ProgramResult dos =
+        run_in_dosbox({{"WAVOR.COM", run.arguments, run.keys, run.keys_typed}}).at(0);
     ASSERT_TRUE(dos.returned) << "WAVOR.COM did not come back to the DOS prompt";
     EXPECT_EQ(dos.exit_code, run.exit_code);
     EXPECT_FALSE(dos.output.empty());
+    // DOS text: every line ends with CR LF.
+    EXPECT_EQ(std::count(dos.raw_output.begin(), dos.raw_output.end(), '\n'),
+              std::count(dos.raw_output.begin(), dos.raw_output.end(), '\r'));
+    EXPECT_EQ(dos.raw_output.find("\r\r"), std::string::npos);
 
     if (!host_binary_present()) GTEST_SKIP() << "no host wavor to compare the transcript with";
     ProgramResult host = host_run.get();
