@@ -13,10 +13,10 @@ struct EmulatedPorts {
     // powers up with 30h there (bits 4 and 5, refresh and timer 2 output on a real PC), so
     // a read-modify-write that keeps the other bits can be seen to keep them.
     uint8_t system_control = 0x30;
-    uint8_t timer_mode = 0;       // last byte written to port 43h for channel 2
-    bool next_is_high = false;    // the low/high byte latch of port 42h
-    uint8_t low_byte = 0;         // low byte written, waiting for its high byte
-    uint16_t divisor = 0;         // the count channel 2 was last loaded with
+    uint8_t timer_mode = 0;     // last byte written to port 43h for channel 2
+    bool next_is_high = false;  // the low/high byte latch of port 42h
+    uint8_t low_byte = 0;       // low byte written, waiting for its high byte
+    uint16_t divisor = 0;       // the count channel 2 was last loaded with
 };
 
 extern std::mutex emulated_ports_lock;

@@ -19,9 +19,7 @@ extern "C" uint8_t port_read(uint16_t port) {
 extern "C" void port_write(uint16_t port, uint8_t value) {
     with_emulated_ports([port, value](EmulatedPorts& ports) {
         switch (port) {
-            case 0x61:
-                ports.system_control = value;
-                break;
+            case 0x61: ports.system_control = value; break;
             case 0x43:
                 // Channel 2 (bits 7-6 = 10): a new mode restarts the low/high byte order.
                 if ((value >> 6) == 2) {
