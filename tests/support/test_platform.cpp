@@ -27,6 +27,8 @@ struct Machine {
     long idle_tests = 0;
     bool ran_out = false;
     std::string output;
+    std::vector<std::string> writes;
+    std::vector<size_t> writes_before_reads;
     std::vector<PortAccess> ports;
     uint8_t port61 = 0x30;
     uint8_t channel2_low = 0;
@@ -61,6 +63,8 @@ void reset() {
     m.idle_tests = 0;
     m.ran_out = false;
     m.output.clear();
+    m.writes.clear();
+    m.writes_before_reads.clear();
     m.ports.clear();
     m.port61 = 0x30;
     m.channel2_low = 0;
@@ -102,6 +106,9 @@ size_t count_in_output(const std::string& text) {
     for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
     return count;
 }
+
+const std::vector<std::string>& console_writes() { return machine().writes; }
+const std::vector<size_t>& writes_before_key_reads() { return machine().writes_before_reads; }
 
 const std::vector<PortAccess>& port_log() { return machine().ports; }
 void clear_port_log() { machine().ports.clear(); }
@@ -147,6 +154,7 @@ void console_write(const char* text, size_t length) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
     m.output.append(text, length);
+    m.writes.emplace_back(text, length);
 }
 
 bool key_waiting(void) {
@@ -168,6 +176,7 @@ bool key_waiting(void) {
 uint8_t key_read(void) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
+    m.writes_before_reads.push_back(m.writes.size());
     if (m.keys.empty()) {
         m.ran_out = true;
         return 27;
