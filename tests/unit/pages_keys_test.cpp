@@ -18,7 +18,8 @@ std::string keys(std::initializer_list<uint8_t> codes) {
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Every key was asked for right after a prompt had been written, and nothing was written
@@ -131,7 +132,8 @@ TEST_P(UsageEscape, ReturnsEscAtOnceAndWritesNoFurtherScreen) {
     expect_prompt_before_every_key_read(USAGE_PROMPT, false);
     EXPECT_TRUE(ends_with(test_platform::output(), USAGE_PROMPT));
     // The screens of the timed form are marked PAGE 1 to 3 and come second to fourth.
-    if (prompt > 1) EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt - 1)), 1u);
+    if (prompt > 1)
+        EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt - 1)), 1u);
     EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt)), 0u);
     EXPECT_EQ(key_read(), LEFT_WAITING);
 }
