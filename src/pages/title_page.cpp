@@ -30,8 +30,8 @@ static const char* const TITLE_PIECES[] = {
     // Donation
     "\n\nIf you find this program useful, ",
     "please send its authors a donation.",
-    "\nDonations pay for the development of new products, ",
-    "and for free updates.",
+    "\nDonations pay for the development ",
+    "of new products.",
     "\nThank you for your support.",
 
     // Leaving
