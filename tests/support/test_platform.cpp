@@ -20,16 +20,22 @@ struct Entry {
 const InterruptVector DEFAULT_BASE = 0x1000;
 const InterruptVector ENTRY_BASE = 0x2000;
 
+// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
+// idle key tests the test gets Esc and keys_ran_out() says so.
+const long DEFAULT_IDLE_TESTS_BEFORE_ESC = 100000;
+
 struct Machine {
     std::recursive_mutex lock;
     std::deque<ScriptedKey> keys;
     long key_tests = 0;
     long idle_tests = 0;
+    long idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     bool ran_out = false;
     std::string output;
     std::vector<std::string> writes;
     std::vector<size_t> writes_before_reads;
     std::vector<PortAccess> ports;
+    std::vector<size_t> port_positions;
     uint8_t port61 = 0x30;
     uint8_t channel2_low = 0;
     bool channel2_expect_high = false;
@@ -37,6 +43,7 @@ struct Machine {
     std::vector<uint16_t> loads;
     int64_t now = 0;
     int64_t step = 1;
+    int64_t time_of_day_offset = 0;  // hundredths
     long readings = 0;
     bool break_refused = false;
     InterruptVector vectors[256] = {};
@@ -49,10 +56,6 @@ Machine& machine() {
     return instance;
 }
 
-// A key script that runs dry would leave the keyboard loop spinning for ever; after this many
-// idle key tests the test gets Esc and keys_ran_out() says so.
-const long IDLE_TESTS_BEFORE_GIVING_ESC = 100000;
-
 }  // namespace
 
 void reset() {
@@ -61,11 +64,13 @@ void reset() {
     m.keys.clear();
     m.key_tests = 0;
     m.idle_tests = 0;
+    m.idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     m.ran_out = false;
     m.output.clear();
     m.writes.clear();
     m.writes_before_reads.clear();
     m.ports.clear();
+    m.port_positions.clear();
     m.port61 = 0x30;
     m.channel2_low = 0;
     m.channel2_expect_high = false;
@@ -74,6 +79,7 @@ void reset() {
     // 2026-12-22 10:00:00.00 UTC
     m.now = INT64_C(1798538400) * 100;
     m.step = 1;
+    m.time_of_day_offset = 0;
     m.readings = 0;
     m.break_refused = false;
     for (int i = 0; i < 256; ++i) {
@@ -96,7 +102,9 @@ void type_key_after(uint8_t code, long key_tests) {
 }
 
 bool keys_ran_out() { return machine().ran_out; }
+void set_idle_key_tests_before_esc(long tests) { machine().idle_tests_before_esc = tests; }
 long key_tests() { return machine().key_tests; }
+size_t keys_left() { return machine().keys.size(); }
 
 const std::string& output() { return machine().output; }
 
@@ -111,7 +119,11 @@ const std::vector<std::string>& console_writes() { return machine().writes; }
 const std::vector<size_t>& writes_before_key_reads() { return machine().writes_before_reads; }
 
 const std::vector<PortAccess>& port_log() { return machine().ports; }
-void clear_port_log() { machine().ports.clear(); }
+const std::vector<size_t>& port_output_positions() { return machine().port_positions; }
+void clear_port_log() {
+    machine().ports.clear();
+    machine().port_positions.clear();
+}
 void set_port_61(uint8_t value) { machine().port61 = value; }
 uint8_t port_61() { return machine().port61; }
 uint16_t channel2_divisor() { return machine().divisor; }
@@ -119,6 +131,7 @@ const std::vector<uint16_t>& channel2_loads() { return machine().loads; }
 
 void set_clock(int64_t hundredths_since_1970) { machine().now = hundredths_since_1970; }
 void set_clock_step(int64_t hundredths) { machine().step = hundredths; }
+void set_time_of_day_offset(int minutes) { machine().time_of_day_offset = (int64_t)minutes * 6000; }
 int64_t clock_now() { return machine().now; }
 long clock_readings() { return machine().readings; }
 
@@ -165,7 +178,7 @@ bool key_waiting(void) {
         m.idle_tests = 0;
         return m.keys.front().available_after <= m.key_tests;
     }
-    if (++m.idle_tests >= IDLE_TESTS_BEFORE_GIVING_ESC) {
+    if (++m.idle_tests >= m.idle_tests_before_esc) {
         m.ran_out = true;
         m.keys.push_back({27, 0});
         return true;
@@ -192,7 +205,8 @@ bool ignore_break(void) { return !machine().break_refused; }
 TimeOfDay read_time_of_day(void) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
-    int64_t of_day = m.now % (24 * 360000);
+    const int64_t day = 24 * 360000;
+    int64_t of_day = ((m.now + m.time_of_day_offset) % day + day) % day;
     TimeOfDay time;
     time.hour = (uint8_t)(of_day / 360000);
     time.minute = (uint8_t)(of_day / 6000 % 60);
@@ -215,6 +229,7 @@ uint8_t port_read(uint16_t port) {
     std::lock_guard guard(m.lock);
     uint8_t value = port == 0x61 ? m.port61 : 0xFF;
     m.ports.push_back({false, port, value});
+    m.port_positions.push_back(m.output.size());
     return value;
 }
 
@@ -222,6 +237,7 @@ void port_write(uint16_t port, uint8_t value) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
     m.ports.push_back({true, port, value});
+    m.port_positions.push_back(m.output.size());
     if (port == 0x61) {
         m.port61 = value;
     } else if (port == 0x43) {

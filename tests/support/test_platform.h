@@ -32,10 +32,14 @@ void type_key_after(uint8_t code, long key_tests);
 // True when the core asked for a key after the script ran out (it was then given Esc).
 bool keys_ran_out();
 long key_tests();
+// How many idle key tests (with no key scripted) pass before the test is given Esc.
+void set_idle_key_tests_before_esc(long tests);
+// Scripted keys not read yet.
+size_t keys_left();
 
 // Everything written to the console so far.
 const std::string& output();
-// The output from `from` on, and the number of occurrences of `text` in the output.
+// The number of occurrences of `text` in the output.
 size_t count_in_output(const std::string& text);
 // The output as the core wrote it, one entry per console_write call.
 const std::vector<std::string>& console_writes();
@@ -44,6 +48,9 @@ const std::vector<size_t>& writes_before_key_reads();
 
 // Every port access, in order.
 const std::vector<PortAccess>& port_log();
+// The length of the output at each port access, in the order of port_log(): shows which text
+// an access came before or after.
+const std::vector<size_t>& port_output_positions();
 void clear_port_log();
 void set_port_61(uint8_t value);
 uint8_t port_61();
@@ -54,6 +61,8 @@ const std::vector<uint16_t>& channel2_loads();
 
 // The clock, as hundredths of a second since 1970 (UTC; the time of day is UTC too).
 void set_clock(int64_t hundredths_since_1970);
+// The time of day is shown this many minutes ahead of UTC (0 after reset), as a local clock.
+void set_time_of_day_offset(int minutes);
 // How far the clock moves after each full reading (a time-of-day read then a calendar read).
 void set_clock_step(int64_t hundredths);
 int64_t clock_now();

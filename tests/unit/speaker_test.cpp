@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_platform.h"
 
 using test_platform::PortAccess;
@@ -26,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, FrequencyDivisor,
                          testing::Values(DivisorCase{3500, 34090, 3500},
                                          DivisorCase{44000, 2711, 44012},
                                          DivisorCase{1821, 65523, 1821},
-                                         DivisorCase{65535, 1820, 65559}));
+                                         DivisorCase{65535, 1820, 65559}),
+                         [](const testing::TestParamInfo<DivisorCase>& info) {
+                             return "f" + std::to_string(info.param.frequency);
+                         });
 
 TEST(FrequencyDivisor, ProducedToneIsNeverBelowTheRequestAndFitsSixteenBits) {
     for (uint32_t f = 1821; f <= 65535; ++f) {
@@ -73,7 +78,11 @@ TEST_P(SpeakerGate, ReadModifyWriteKeepsTheOtherBits) {
 INSTANTIATE_TEST_SUITE_P(Examples, SpeakerGate,
                          testing::Values(GateCase{0x30, true, 0x33}, GateCase{0x33, false, 0x30},
                                          GateCase{0x30, false, 0x30},  // written even when off
-                                         GateCase{0xFF, false, 0xFC}, GateCase{0x33, true, 0x33}));
+                                         GateCase{0xFF, false, 0xFC}, GateCase{0x33, true, 0x33}),
+                         [](const testing::TestParamInfo<GateCase>& info) {
+                             return std::string(info.param.on ? "on" : "off") + "_from_" +
+                                    std::to_string(info.param.before);
+                         });
 
 TEST_F(SpeakerDriver, GateOperationsLeaveTheDivisorAlone) {
     speaker_set_divisor(2711);

@@ -1,0 +1,55 @@
+// The hold timer's two clock readings, both taken from one reading of the time source:
+// read_time_of_day takes the reading and keeps it, read_calendar_seconds answers from the
+// kept one, so the pair never straddles a second or an hour. The time of day is UTC: its
+// hours then change at the same moments as the calendar's, whatever the local zone's offset
+// (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
+
+#include "platform.h"
+#include "signals.h"
+#include "time_source.h"
+
+namespace {
+
+const int64_t NS_PER_HUNDREDTH = 10'000'000;
+const int64_t HUNDREDTHS_PER_SECOND = 100;
+
+bool have_reading = false;
+int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second since 1970
+
+// Floor division, so that a reading before 1970 still splits into valid fields.
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+void take_reading(void) {
+    int64_t hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
+    if (have_reading && hundredths == kept_hundredths) {
+        // The clock has not moved since the last reading: wait for its next hundredth
+        // instead of answering the same again, so that a hold polls a hundred times a
+        // second rather than millions.
+        host_sleep_until_ns((kept_hundredths + 1) * NS_PER_HUNDREDTH);
+        handle_pending_signals();
+        hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
+    }
+    kept_hundredths = hundredths;
+    have_reading = true;
+}
+
+}  // namespace
+
+extern "C" TimeOfDay read_time_of_day(void) {
+    take_reading();
+    int64_t seconds = floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
+    int64_t second_of_day = seconds - floor_div(seconds, 86400) * 86400;
+    TimeOfDay time;
+    time.hour = (uint8_t)(second_of_day / 3600);
+    time.minute = (uint8_t)(second_of_day / 60 % 60);
+    time.second = (uint8_t)(second_of_day % 60);
+    time.hundredths = (uint8_t)(kept_hundredths - seconds * HUNDREDTHS_PER_SECOND);
+    return time;
+}
+
+extern "C" int64_t read_calendar_seconds(void) {
+    if (!have_reading) take_reading();
+    return floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
+}

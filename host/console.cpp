@@ -1,0 +1,49 @@
+// Console output: the bytes exactly as the core writes them, on standard output when the
+// call returns. A reader that has gone away (EPIPE) or a terminal that has hung up (EIO)
+// ends the run as an ordinary end; any other write failure ends it with exit code 2 and a
+// message on standard error, as output silently lost would be a failure reported as success.
+#include <errno.h>
+#include <poll.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform.h"
+#include "run_end.h"
+#include "signals.h"
+
+namespace {
+
+// Waits until standard output takes more, or a signal wants handling.
+void wait_for_room(void) {
+    pollfd waits[2] = {{STDOUT_FILENO, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
+    poll(waits, signal_wake_fd() >= 0 ? 2 : 1, -1);
+    handle_pending_signals();
+}
+
+[[noreturn]] void output_failed(int error) {
+    if (error == EPIPE || error == EIO) end_run(0);
+    const char* reason = strerror(error);
+    const char prefix[] = "wavor: cannot write to standard output: ";
+    ssize_t ignored = write(STDERR_FILENO, prefix, sizeof prefix - 1);
+    ignored = write(STDERR_FILENO, reason, strlen(reason));
+    ignored = write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    end_run(2);
+}
+
+}  // namespace
+
+extern "C" void console_write(const char* text, size_t length) {
+    handle_pending_signals();
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, text, length);
+        if (written > 0) {
+            text += written;
+            length -= (size_t)written;
+        } else if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            wait_for_room();
+        } else {
+            output_failed(written < 0 ? errno : EIO);
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "host_options.h"
+
+#include <string_view>
+
+namespace {
+
+// One host option. An option that takes a value accepts "--name=VALUE" and "--name VALUE";
+// `apply` returns false (and sets the error) when the value is not acceptable.
+struct OptionRule {
+    const char* name;  // with its leading dashes
+    bool takes_value;
+    bool (*apply)(HostOptions& options, std::string_view value);
+};
+
+bool show_help(HostOptions& options, std::string_view) {
+    options.action = HostOptions::ShowHelp;
+    return true;
+}
+
+bool show_version(HostOptions& options, std::string_view) {
+    options.action = HostOptions::ShowVersion;
+    return true;
+}
+
+// A new option is a function that records it and a row here.
+const OptionRule OPTION_RULES[] = {
+    {"--help", false, show_help},
+    {"-h", false, show_help},
+    {"--version", false, show_version},
+};
+
+bool is_host_option(std::string_view word) {
+    return word.starts_with("--") || word == "-h";
+}
+
+bool refuse(HostOptions& options, std::string message) {
+    options.action = HostOptions::Refuse;
+    options.error = "wavor: " + std::move(message);
+    return false;
+}
+
+// Applies the option `word`; `next` is the word after it (or null), taken as the value of
+// an option written "--name VALUE" (then `used_next` is set).
+bool apply_option(HostOptions& options, std::string_view word, const char* next, bool& used_next) {
+    std::string_view name = word.substr(0, word.find('='));
+    for (const OptionRule& rule : OPTION_RULES) {
+        if (name != rule.name) continue;
+        bool has_inline_value = name.size() < word.size();
+        if (!rule.takes_value) {
+            if (has_inline_value)
+                return refuse(options, "option '" + std::string(name) + "' takes no value");
+            return rule.apply(options, {});
+        }
+        if (has_inline_value) return rule.apply(options, word.substr(name.size() + 1));
+        if (next == nullptr)
+            return refuse(options, "option '" + std::string(name) + "' needs a value");
+        used_next = true;
+        return rule.apply(options, next);
+    }
+    return refuse(options, "unknown option '" + std::string(word) + "' (try 'wavor --help')");
+}
+
+}  // namespace
+
+HostOptions parse_host_options(int argc, const char* const* argv) {
+    HostOptions options;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (options_ended || !is_host_option(word)) {
+            options.words.push_back(argv[i]);
+            continue;
+        }
+        if (word == "--") {
+            options_ended = true;
+            continue;
+        }
+        bool used_next = false;
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!apply_option(options, word, next, used_next)) return options;
+        if (used_next) ++i;
+    }
+    return options;
+}
+
+const char HOST_USAGE[] =
+    "Usage: wavor [HOST OPTION]... [BEGIN [ENDING] [/S:sec] [/I:inc] [/C:cnt]] [/H]\n"
+    "Sounds a steady tone of an exact frequency on an emulated PC speaker.\n"
+    "\n"
+    "  wavor 440          a tone of 440 Hz, retuned with Q W E R T / Z X C V B, Esc stops\n"
+    "  wavor 35 45 /S:3   a sweep from 35 Hz to 45 Hz, each tone held 3 seconds\n"
+    "  wavor /H           the program's own usage help\n"
+    "\n"
+    "Host options:\n"
+    "  -h, --help         show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "  --                 pass every later word to the program unchanged\n";

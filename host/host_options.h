@@ -1,0 +1,23 @@
+// The host's own command-line options: the words that begin with "--" (and "-h"). They are
+// taken out before the remaining words, unchanged and in order, reach run_program.
+#ifndef WAVOR_HOST_OPTIONS_H
+#define WAVOR_HOST_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+struct HostOptions {
+    enum Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action action = Run;
+    std::string error;               // Refuse: the message for standard error, without "\n"
+    std::vector<const char*> words;  // the words for run_program
+};
+
+// `argv[0]` is the program name. "--" ends the host options: every word after it goes to
+// the program, even one that begins with "--".
+HostOptions parse_host_options(int argc, const char* const* argv);
+
+// The short usage printed by --help.
+extern const char HOST_USAGE[];
+
+#endif

@@ -1,0 +1,88 @@
+// Keys from standard input: a terminal in raw mode, or a pipe or file read as keys typed
+// ahead. The key test waits up to a millisecond when nothing is there, so the tone loop's
+// polling costs next to nothing; at the end of the input (or a terminal hang-up) the test
+// keeps answering "no key", paced the same way, and a key read, which could never be
+// answered, ends the run as an ordinary end.
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "key_decoder.h"
+#include "platform.h"
+#include "run_end.h"
+#include "signals.h"
+
+namespace {
+
+const int KEY_TEST_WAIT_MS = 1;
+
+KeyDecoder decoder;
+bool input_ended = false;
+
+// Arrival times of bytes for the escape wait: real elapsed time, whatever the hold
+// timer's clock follows.
+int64_t monotonic_ns(void) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1'000'000'000 + now.tv_nsec;
+}
+
+void mark_input_ended(void) {
+    input_ended = true;
+    decoder.end_of_input();
+}
+
+// Waits at most `timeout_ms` (-1: without limit) for input, a signal or the end of an
+// escape wait, and passes what arrived to the decoder.
+void gather_input(int timeout_ms) {
+    int64_t deadline = decoder.deadline_ns();
+    if (deadline >= 0) {
+        int64_t left_ms = (deadline - monotonic_ns() + 999'999) / 1'000'000;
+        if (left_ms < 0) left_ms = 0;
+        if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = (int)left_ms;
+    }
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    int ready = poll(waits, signal_wake_fd() >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0 || waits[1].revents != 0) handle_pending_signals();
+    if (ready > 0 && waits[0].revents != 0) {
+        uint8_t bytes[256];
+        ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count > 0) {
+            decoder.receive(bytes, (size_t)count, monotonic_ns());
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // End of file, or a terminal that hung up (EIO), or no input at all.
+            mark_input_ended();
+        }
+    }
+    decoder.expire(monotonic_ns());
+}
+
+// A pause that a signal can cut short.
+void pause_ms(int milliseconds) {
+    pollfd wait = {signal_wake_fd(), POLLIN, 0};
+    poll(&wait, wait.fd >= 0 ? 1 : 0, milliseconds);
+    handle_pending_signals();
+}
+
+}  // namespace
+
+extern "C" bool key_waiting(void) {
+    handle_pending_signals();
+    if (decoder.has_key()) return true;
+    if (input_ended) {
+        pause_ms(KEY_TEST_WAIT_MS);
+        return false;
+    }
+    gather_input(KEY_TEST_WAIT_MS);
+    return decoder.has_key();
+}
+
+extern "C" uint8_t key_read(void) {
+    for (;;) {
+        handle_pending_signals();
+        if (decoder.has_key()) return decoder.take_key();
+        if (input_ended) end_run(0);
+        gather_input(-1);
+    }
+}

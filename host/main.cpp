@@ -1,0 +1,29 @@
+// The Linux host: the host's own options, the terminal and signals set up, then the
+// program with the remaining words. Its result is the exit code.
+#include <stdio.h>
+
+#include "host_options.h"
+#include "run/run_program.h"
+#include "run_end.h"
+#include "signals.h"
+#include "terminal.h"
+
+int main(int argc, char** argv) {
+    HostOptions options = parse_host_options(argc, argv);
+    switch (options.action) {
+        case HostOptions::ShowHelp: fputs(HOST_USAGE, stdout); return 0;
+        case HostOptions::ShowVersion: puts("wavor " WAVOR_VERSION); return 0;
+        case HostOptions::Refuse: fprintf(stderr, "%s\n", options.error.c_str()); return 2;
+        case HostOptions::Run: break;
+    }
+
+    install_signal_handlers();
+    if (!terminal_begin()) {
+        terminal_restore();
+        fputs("wavor: cannot set the terminal to raw input\n", stderr);
+        return 2;
+    }
+    int exit_code = run_program((int)options.words.size(), options.words.data());
+    finish_run();
+    return exit_code;
+}

@@ -1,0 +1,123 @@
+#include "signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform.h"
+#include "run_end.h"
+#include "terminal.h"
+
+namespace {
+
+volatile sig_atomic_t ending_signal = 0;
+volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t continued = 0;
+int wake_pipe[2] = {-1, -1};
+
+void wake(void) {
+    int saved_errno = errno;
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = write(wake_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
+}
+
+void note_ending(int signal_number) {
+    if (ending_signal == 0) ending_signal = signal_number;
+    wake();
+}
+void note_stop(int) {
+    stop_requested = 1;
+    wake();
+}
+void note_continue(int) {
+    continued = 1;
+    wake();
+}
+void restore_and_crash(int signal_number) {
+    terminal_restore();
+    // SA_RESETHAND has put the default action back: raising again ends the process.
+    raise(signal_number);
+}
+
+void catch_signal(int signal_number, void (*handler)(int), int flags = 0) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    // No SA_RESTART: a wait broken by the signal returns, and its caller handles it.
+    action.sa_flags = flags;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Stops the process until the job is continued. In an orphaned process group the kernel
+// drops the stop, and the run simply goes on.
+void stop_until_continued(void) {
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t just_stop;
+    sigemptyset(&just_stop);
+    sigaddset(&just_stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
+    raise(SIGTSTP);
+    catch_signal(SIGTSTP, note_stop);
+}
+
+}  // namespace
+
+void install_signal_handlers(void) {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    catch_signal(SIGTERM, note_ending);
+    catch_signal(SIGHUP, note_ending);
+    // Until break control ignores them, Ctrl-C and Ctrl-\ end the run cleanly too.
+    catch_signal(SIGINT, note_ending);
+    catch_signal(SIGQUIT, note_ending);
+    catch_signal(SIGTSTP, note_stop);
+    catch_signal(SIGCONT, note_continue);
+    signal(SIGPIPE, SIG_IGN);
+    const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    for (int crash : crashes) {
+        catch_signal(crash, restore_and_crash, SA_RESETHAND);
+    }
+}
+
+int signal_wake_fd(void) { return wake_pipe[0]; }
+
+void suspend_run(void (*stop)(void)) {
+    // Silent while stopped: the gate bits are closed and given back afterwards.
+    uint8_t control = port_read(0x61);
+    port_write(0x61, (uint8_t)(control & 0xFC));
+    terminal_restore();
+    stop();
+    continued = 0;
+    terminal_raw_again();
+    port_write(0x61, control);
+}
+
+void handle_pending_signals(void) {
+    if (wake_pipe[0] >= 0) {
+        char drain[64];
+        while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (ending_signal != 0) end_run_by_signal(ending_signal);
+    if (stop_requested) {
+        stop_requested = 0;
+        suspend_run(stop_until_continued);
+    }
+    if (continued) {
+        continued = 0;
+        terminal_raw_again();
+    }
+}
+
+extern "C" bool ignore_break(void) {
+    // With ISIG on, Ctrl-C and Ctrl-\ become signals; ignored, they neither end the program
+    // nor break a key read (the terminal flushes nothing: NOFLSH).
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(SIGINT, &ignore, nullptr) == 0 && sigaction(SIGQUIT, &ignore, nullptr) == 0;
+}

@@ -1,0 +1,22 @@
+// The signals a terminal program meets, handled where the program waits rather than inside
+// the handlers: a handler only notes the signal and wakes the waiting poll through a pipe.
+//
+// SIGTERM, SIGHUP (and SIGINT, SIGQUIT until break control has them ignored): the run ends (speaker
+// off, terminal restored), then the process ends by that same signal.
+// SIGTSTP (Ctrl-Z): speaker silent and terminal restored while stopped, both back after
+// the job is continued. SIGCONT after an outside SIGSTOP: raw mode again.
+// SIGPIPE: ignored; a write to a closed output ends the run instead.
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the terminal is restored before the crash.
+#ifndef WAVOR_SIGNALS_H
+#define WAVOR_SIGNALS_H
+
+void install_signal_handlers(void);
+// Readable when a signal wants handling; poll it beside whatever a wait is for.
+int signal_wake_fd(void);
+// Acts on the signals noted since the last call (may not return).
+void handle_pending_signals(void);
+// What Ctrl-Z does: the speaker silenced and the terminal restored, then `stop`, which
+// returns when the job is continued, then raw mode and the speaker as they were.
+void suspend_run(void (*stop)(void));
+
+#endif

@@ -1,0 +1,42 @@
+#include "terminal.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+namespace {
+
+bool active = false;
+termios normal_settings;
+
+void apply(const termios& settings) {
+    // TCSADRAIN: output already written is shown under the settings it was written for.
+    while (tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+termios raw_settings_from(const termios& normal) {
+    termios raw = normal;
+    raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= NOFLSH;
+    raw.c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+bool terminal_begin(void) {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &normal_settings) != 0) return true;
+    active = true;
+    termios raw = raw_settings_from(normal_settings);
+    return tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0;
+}
+
+void terminal_restore(void) {
+    if (active) apply(normal_settings);
+}
+
+void terminal_raw_again(void) {
+    if (active) apply(raw_settings_from(normal_settings));
+}
