@@ -5,20 +5,20 @@
 static const char* const DISCLAIMER_PIECES[] = {
     "\nDisclaimer and Limitation of Liability:",
 
-    "\n\nBecause software is complex, the wavor developers  DO NOT WARRANT ",
+    "\n\nBecause software is complex, the wavor project  DOES NOT WARRANT ",
     "that this",
     "\nsoftware is free of errors, that it will run without interruption, ",
     "or that",
     "\nit is compatible with all equipment ",
     "and every software configuration.",
 
-    "\n\nIn no event shall the wavor developers be liable for any damages, ",
+    "\n\nIn no event shall the wavor project be liable for any damages, ",
     "including",
     "\nloss of data, loss of profits or other special, incidental or ",
     "consequential",
     "\ndamages, arising out of the use of this program or the inability to use ",
     "it,",
-    "\neven if they have been told that such damages may occur. ",
+    "\neven if it has been told that such damages may occur. ",
     "You use this",
     "\nprogram at your own risk.",
 
