@@ -289,6 +289,8 @@ ExitStatus run_into_head(const std::vector<std::string>& words, const std::vecto
     return status;
 }
 
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
 class WaysOut : public testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOut, LeavesNothingBehind) {
