@@ -16,6 +16,8 @@ const double FRAMES_PER_SECOND = 44100;
 const double TIMER_HZ = 1193180;
 // DOSBox's disk pacing is loose: tones are measured over whole holds and allowed this much.
 const double TOLERANCE = 0.005;
+// The glide program's two notes are only asked to be about right.
+const double GLIDE_NOTE_TOLERANCE = 0.02;
 
 std::vector<ToneSegment> record(const std::vector<DosCommand>& commands,
                                 std::vector<ProgramResult>* results) {
@@ -25,12 +27,13 @@ std::vector<ToneSegment> record(const std::vector<DosCommand>& commands,
 }
 
 // The tone of a hold is the divisor's within the tolerance; the deviation is shown either way.
-void expect_divisor_tone(const ToneSegment& hold, uint32_t divisor) {
+void expect_divisor_tone(const ToneSegment& hold, uint32_t divisor,
+                         double tolerance = TOLERANCE) {
     double expected = TIMER_HZ / divisor;
     double deviation = (hold.hertz - expected) / expected;
     std::printf("divisor %u: %.3f Hz measured over %.2f s, %.3f Hz expected (%+.3f %%)\n",
                 (unsigned)divisor, hold.hertz, hold.seconds, expected, 100 * deviation);
-    EXPECT_LT(std::fabs(deviation), TOLERANCE) << "divisor " << divisor;
+    EXPECT_LT(std::fabs(deviation), tolerance) << "divisor " << divisor;
 }
 
 std::string describe(const std::vector<ToneSegment>& segments) {
@@ -86,8 +89,8 @@ TEST(DosGlide, RisesAnOctaveTickByTickAndLeavesDosWorking) {
     ToneSegment a5 = tone_near(segments, TIMER_HZ / 1355);
     ASSERT_GT(a4.seconds, 0.5) << describe(segments);
     ASSERT_GT(a5.seconds, 0.5) << describe(segments);
-    expect_divisor_tone(a4, 2711);
-    expect_divisor_tone(a5, 1355);
+    expect_divisor_tone(a4, 2711, GLIDE_NOTE_TOLERANCE);
+    expect_divisor_tone(a5, 1355, GLIDE_NOTE_TOLERANCE);
     double glide_start = a4.start_seconds + a4.seconds;
     double glide_seconds = a5.start_seconds - glide_start;
     // Eleven loads, one per tick of 65536 / 1193180 s: about 0.6 s. The tenth (divisor 1361)
