@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "audio/sound.h"
 #include "key_decoder.h"
 #include "platform.h"
 #include "run_end.h"
@@ -69,6 +70,8 @@ void pause_ms(int milliseconds) {
 
 extern "C" bool key_waiting(void) {
     handle_pending_signals();
+    bool scripted_waiting;
+    if (scripted_key_test(&scripted_waiting)) return scripted_waiting;
     if (decoder.has_key()) return true;
     if (input_ended) {
         pause_ms(KEY_TEST_WAIT_MS);
@@ -79,6 +82,8 @@ extern "C" bool key_waiting(void) {
 }
 
 extern "C" uint8_t key_read(void) {
+    uint8_t scripted;
+    if (scripted_key_read(&scripted)) return scripted;
     for (;;) {
         handle_pending_signals();
         if (decoder.has_key()) return decoder.take_key();

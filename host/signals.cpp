@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "audio/sound.h"
 #include "platform.h"
 #include "run_end.h"
 #include "terminal.h"
@@ -14,6 +15,7 @@ namespace {
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t requested_exit = -1;
 int wake_pipe[2] = {-1, -1};
 
 void wake(void) {
@@ -57,6 +59,7 @@ void suspend(void) {
     // Silent while stopped: the gate bits are closed and given back afterwards.
     uint8_t control = port_read(0x61);
     port_write(0x61, (uint8_t)(control & 0xFC));
+    sound_suspend();
     terminal_restore();
 
     signal(SIGTSTP, SIG_DFL);
@@ -71,6 +74,7 @@ void suspend(void) {
 
     continued = 0;
     terminal_raw_again();
+    sound_resume();
     port_write(0x61, control);
 }
 
@@ -92,6 +96,11 @@ void install_signal_handlers(void) {
 
 int signal_wake_fd(void) { return wake_pipe[0]; }
 
+void request_run_end(int exit_code) {
+    if (requested_exit < 0) requested_exit = exit_code;
+    wake();
+}
+
 void handle_pending_signals(void) {
     if (wake_pipe[0] >= 0) {
         char drain[64];
@@ -99,6 +108,7 @@ void handle_pending_signals(void) {
         }
     }
     if (ending_signal != 0) end_run_by_signal(ending_signal);
+    if (requested_exit >= 0) end_run(requested_exit);
     if (stop_requested) {
         stop_requested = 0;
         suspend();

@@ -1,0 +1,145 @@
+#include "audio/sound.h"
+
+#include <stdio.h>
+
+#include <atomic>
+#include <memory>
+
+#include "audio/live_output.h"
+#include "audio/offline_render.h"
+#include "audio/recording_writer.h"
+#include "run_end.h"
+#include "signals.h"
+#include "speaker/pc_speaker.h"
+#include "time_source.h"
+
+namespace {
+
+const int64_t NS_PER_HUNDREDTH = 10'000'000;
+const uint8_t ENTER = 13;
+const uint8_t ESC_KEY = 27;
+
+SoundOptions options;
+std::unique_ptr<PcSpeaker> speaker;
+std::unique_ptr<RecordingWriter> recording;
+std::unique_ptr<LiveOutput> live;
+std::unique_ptr<OfflineRender> offline;
+TimeSource previous_time_source;
+
+std::atomic<int64_t> tone_start_ns{-1};
+bool esc_given = false;
+
+// The time --duration is counted in: the rendered audio's offline, the monotonic clock live.
+int64_t run_now_ns(void) { return offline ? offline->now_ns() : AudioTimeline::monotonic_ns(); }
+
+bool esc_due(void) {
+    if (options.duration_ns <= 0) return false;
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    return start >= 0 && run_now_ns() - start >= options.duration_ns;
+}
+
+void recording_failed(void) { request_run_end(2); }
+
+}  // namespace
+
+bool sound_begin(const SoundOptions& chosen, std::string& error) {
+    options = chosen;
+    speaker = std::make_unique<PcSpeaker>(options.rate);
+    if (!options.output.empty()) {
+        recording = std::make_unique<RecordingWriter>();
+        if (!recording->open(options.output, options.rate, error)) {
+            recording.reset();
+            return false;
+        }
+        recording->set_failure_hook(recording_failed);
+    }
+    if (options.render) {
+        int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
+        offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
+        previous_time_source = use_time_source(OfflineRender::time_source(*offline));
+    } else {
+        live = std::make_unique<LiveOutput>(*speaker, recording.get());
+        std::string reason;
+        if (!live->open_device(reason)) {
+            fprintf(stderr, "wavor: no sound device: %s; the tone is silent\n", reason.c_str());
+            if (recording) live->start_pacing();
+        }
+    }
+    on_run_end(sound_end);
+    return true;
+}
+
+void sound_end(void) {
+    if (live) {
+        // The gate closed just now is to be heard before the device goes.
+        live->wait_rendered(sound_clock_now());
+        live->close();
+        live.reset();
+    }
+    if (offline) {
+        use_time_source(previous_time_source);
+        offline.reset();
+    }
+    if (recording) {
+        recording->close();
+        if (recording->failed()) fprintf(stderr, "wavor: %s\n", recording->error().c_str());
+        recording.reset();
+    }
+}
+
+PcSpeaker& sound_speaker(void) {
+    if (!speaker) speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE);
+    return *speaker;
+}
+
+uint64_t sound_clock_now(void) {
+    if (live && live->running()) return live->clock_now();
+    // Offline, or nothing rendering: at the clock rendered so far, which is "now".
+    return sound_speaker().rendered_clock();
+}
+
+void sound_tone_started(void) {
+    int64_t unset = -1;
+    tone_start_ns.compare_exchange_strong(unset, run_now_ns(), std::memory_order_acq_rel);
+}
+
+void sound_suspend(void) {
+    if (!live) return;
+    live->wait_rendered(sound_clock_now());
+    live->pause();
+}
+
+void sound_resume(void) {
+    if (live) live->resume();
+}
+
+bool scripted_key_test(bool* waiting) {
+    if (esc_due()) {
+        *waiting = !esc_given;
+        return true;
+    }
+    if (!offline) return false;
+    *waiting = false;
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
+    // (or what is left of --duration, if less).
+    if (start >= 0) {
+        int64_t now = offline->now_ns();
+        int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
+        if (options.duration_ns > 0 && start + options.duration_ns < next) next = start + options.duration_ns;
+        offline->render_until_ns(next);
+        if (esc_due()) *waiting = true;
+    }
+    return true;
+}
+
+bool scripted_key_read(uint8_t* key) {
+    if (esc_due()) {
+        esc_given = true;
+        *key = ESC_KEY;
+        return true;
+    }
+    if (!offline) return false;
+    *key = ENTER;
+    return true;
+}
