@@ -1,7 +1,11 @@
 #include "audio/live_output.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <stdio.h>
 
 #include <SDL.h>
 
@@ -25,6 +29,30 @@ private:
     sigset_t previous_;
 };
 
+// Sound libraries that SDL loads (ALSA's above all) print their own complaints on standard
+// error while devices are probed. The one notice the user gets is ours, with SDL's reason;
+// their chatter is kept off the terminal while the device is opened.
+class StandardErrorSilenced {
+public:
+    StandardErrorSilenced() {
+        fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+        if (null_fd >= 0) close(null_fd);
+    }
+    ~StandardErrorSilenced() {
+        fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_;
+};
+
 void sleep_until_monotonic(int64_t deadline_ns) {
     timespec at = {(time_t)(deadline_ns / 1'000'000'000), (long)(deadline_ns % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
@@ -43,6 +71,7 @@ bool LiveOutput::open_device(std::string& error) {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "wavor");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
     SignalsBlockedForNewThreads blocked;
+    StandardErrorSilenced quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -116,9 +145,13 @@ uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(AudioTimeline
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
     if (!running() || paused_) return;
-    // Two buffers' time is what it takes at most; a stalled device is not waited for long.
+    // Past `clock` by two buffers more, so the band-limited step is fully out and the last
+    // buffer the device gets is quiet all through.
+    uint32_t buffer = device_frames_ > BUFFER_FRAMES ? device_frames_ : BUFFER_FRAMES;
+    uint64_t until = clock + speaker_.clock_of_frame(2 * buffer);
+    // That takes a few milliseconds; a stalled device is not waited for long.
     int64_t give_up = AudioTimeline::monotonic_ns() + 100'000'000;
-    while (speaker_.rendered_clock() < clock && AudioTimeline::monotonic_ns() < give_up) {
+    while (speaker_.rendered_clock() < until && AudioTimeline::monotonic_ns() < give_up) {
         sleep_until_monotonic(AudioTimeline::monotonic_ns() + 1'000'000);
     }
 }

@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include <signal.h>
 #include <stdio.h>
 
 #include <atomic>
@@ -46,6 +47,8 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
     options = chosen;
     speaker = std::make_unique<PcSpeaker>(options.rate);
     if (!options.output.empty()) {
+        // A file past the size limit is a write error to report, not a reason to die.
+        signal(SIGXFSZ, SIG_IGN);
         recording = std::make_unique<RecordingWriter>();
         if (!recording->open(options.output, options.rate, error)) {
             recording.reset();
