@@ -17,7 +17,9 @@ bool have_reading = false;
 int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second since 1970
 
 // Floor division, so that a reading before 1970 still splits into valid fields.
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 void take_reading(void) {
     int64_t hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);

@@ -19,6 +19,16 @@ struct OptionRule {
     bool (*apply)(HostOptions& options, std::string_view value);
 };
 
+bool show_help(HostOptions& options, std::string_view) {
+    options.action = HostOptions::ShowHelp;
+    return true;
+}
+
+bool show_version(HostOptions& options, std::string_view) {
+    options.action = HostOptions::ShowVersion;
+    return true;
+}
+
 bool refuse(HostOptions& options, std::string message);
 
 bool set_output(HostOptions& o, std::string_view value) {
@@ -42,6 +52,11 @@ bool set_rate(HostOptions& o, std::string_view value) {
     return true;
 }
 
+bool set_render(HostOptions& o, std::string_view) {
+    o.sound.render = true;
+    return true;
+}
+
 bool set_duration(HostOptions& o, std::string_view value) {
     std::string text(value);
     char* end = nullptr;
@@ -56,13 +71,14 @@ bool set_duration(HostOptions& o, std::string_view value) {
     return true;
 }
 
+// A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
-    {"--help", false, [](HostOptions& o, std::string_view) { o.action = HostOptions::ShowHelp; return true; }},
-    {"-h", false, [](HostOptions& o, std::string_view) { o.action = HostOptions::ShowHelp; return true; }},
-    {"--version", false, [](HostOptions& o, std::string_view) { o.action = HostOptions::ShowVersion; return true; }},
+    {"--help", false, show_help},
+    {"-h", false, show_help},
+    {"--version", false, show_version},
     {"--output", true, set_output},
     {"--rate", true, set_rate},
-    {"--render", false, [](HostOptions& o, std::string_view) { o.sound.render = true; return true; }},
+    {"--render", false, set_render},
     {"--duration", true, set_duration},
 };
 
@@ -81,7 +97,9 @@ void check_sound_options(HostOptions& options) {
     }
 }
 
-bool is_host_option(std::string_view word) { return word.starts_with("--") || word == "-h"; }
+bool is_host_option(std::string_view word) {
+    return word.starts_with("--") || word == "-h";
+}
 
 bool refuse(HostOptions& options, std::string message) {
     options.action = HostOptions::Refuse;
@@ -97,11 +115,13 @@ bool apply_option(HostOptions& options, std::string_view word, const char* next,
         if (name != rule.name) continue;
         bool has_inline_value = name.size() < word.size();
         if (!rule.takes_value) {
-            if (has_inline_value) return refuse(options, "option '" + std::string(name) + "' takes no value");
+            if (has_inline_value)
+                return refuse(options, "option '" + std::string(name) + "' takes no value");
             return rule.apply(options, {});
         }
         if (has_inline_value) return rule.apply(options, word.substr(name.size() + 1));
-        if (next == nullptr) return refuse(options, "option '" + std::string(name) + "' needs a value");
+        if (next == nullptr)
+            return refuse(options, "option '" + std::string(name) + "' needs a value");
         used_next = true;
         return rule.apply(options, next);
     }

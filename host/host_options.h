@@ -11,9 +11,9 @@
 struct HostOptions {
     enum Action { Run, ShowHelp, ShowVersion, Refuse };
     Action action = Run;
-    std::string error;                // Refuse: the message for standard error, without "\n"
-    std::vector<const char*> words;   // the words for run_program
-    SoundOptions sound;               // --output, --rate, --render, --duration
+    std::string error;               // Refuse: the message for standard error, without "\n"
+    std::vector<const char*> words;  // the words for run_program
+    SoundOptions sound;              // --output, --rate, --render, --duration
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

@@ -4,13 +4,11 @@ namespace {
 
 const uint8_t ESC_BYTE = 27;
 
-// PC scan codes of the keys a terminal sends as sequences.
-enum ScanCode : uint8_t {
-    F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-    HOME = 71, UP = 72, PAGE_UP = 73, LEFT = 75, RIGHT = 77, END = 79, DOWN = 80,
-    PAGE_DOWN = 81, INSERT = 82, DELETE = 83,
-    NO_KEY = 0,
-};
+// PC scan codes of the keys a terminal sends as sequences (F1..F10 are 59..68).
+const uint8_t F1 = 59, F6 = 64;
+const uint8_t HOME = 71, UP = 72, PAGE_UP = 73, LEFT = 75, RIGHT = 77, END = 79, DOWN = 80,
+              PAGE_DOWN = 81, INSERT = 82, DELETE = 83;
+const uint8_t NO_KEY = 0;
 
 // The final letter of "ESC [ ... X" or "ESC O X".
 uint8_t scan_code_of_letter(char letter) {
@@ -22,24 +20,26 @@ uint8_t scan_code_of_letter(char letter) {
         case 'H': return HOME;
         case 'F': return END;
         case 'P': return F1;
-        case 'Q': return F2;
-        case 'R': return F3;
-        case 'S': return F4;
+        case 'Q': return F1 + 1;
+        case 'R': return F1 + 2;
+        case 'S': return F1 + 3;
         default: return NO_KEY;
     }
 }
 
-// The number of "ESC [ n ~" (VT220 editing and function keys).
+// The number of "ESC [ n ~" (VT220 editing keys; F1..F5 are 11..15, F6..F10 17..21).
 uint8_t scan_code_of_tilde(int number) {
+    if (number >= 11 && number <= 15) return (uint8_t)(F1 + (number - 11));
+    if (number >= 17 && number <= 21) return (uint8_t)(F6 + (number - 17));
     switch (number) {
-        case 1: case 7: return HOME;
+        case 1: return HOME;
         case 2: return INSERT;
         case 3: return DELETE;
-        case 4: case 8: return END;
+        case 4: return END;
         case 5: return PAGE_UP;
         case 6: return PAGE_DOWN;
-        case 11: case 12: case 13: case 14: case 15: return (uint8_t)(F1 + (number - 11));
-        case 17: case 18: case 19: case 20: case 21: return (uint8_t)(F6 + (number - 17));
+        case 7: return HOME;  // rxvt
+        case 8: return END;   // rxvt
         default: return NO_KEY;
     }
 }
@@ -80,8 +80,11 @@ void KeyDecoder::extended(uint8_t scan_code) {
 }
 
 void KeyDecoder::resolve_as_typed() {
-    for (char byte : pending_) keys_.push_back((uint8_t)byte);
+    if (!overlong_) {
+        for (char byte : pending_) keys_.push_back((uint8_t)byte);
+    }
     pending_.clear();
+    overlong_ = false;
 }
 
 void KeyDecoder::step(uint8_t byte) {
@@ -104,32 +107,42 @@ void KeyDecoder::step(uint8_t byte) {
         step(byte);
         return;
     }
-    if (is_final(byte) && !(pending_ == "\x1b[" && byte == '[')) {
+    // "ESC [ [" opens the Linux console's F1..F5 ("ESC [ [ A" .. "ESC [ [ E").
+    bool linux_console_prefix = pending_ == "\x1b[" && byte == '[';
+    if (is_final(byte) && !linux_console_prefix) {
         finish_sequence(byte);
         return;
     }
-    // "ESC [ [" opens the Linux console's F1..F5 ("ESC [ [ A" .. "ESC [ [ E").
-    if (is_parameter_or_intermediate(byte) || byte == '[') {
-        pending_.push_back((char)byte);
-        if (pending_.size() > MAX_SEQUENCE) pending_.clear();
+    if (is_parameter_or_intermediate(byte) || linux_console_prefix) {
+        // Past MAX_SEQUENCE the bytes are only counted off: the sequence yields nothing.
+        if (pending_.size() < MAX_SEQUENCE) {
+            pending_.push_back((char)byte);
+        } else {
+            overlong_ = true;
+        }
         return;
     }
     // A control byte breaks the sequence off; the byte is read afresh.
     pending_.clear();
+    overlong_ = false;
     step(byte);
 }
 
 void KeyDecoder::finish_sequence(uint8_t final_byte) {
     std::string body = pending_.substr(2);  // between the introducer and the final byte
     bool csi = pending_[1] == '[';
+    bool overlong = overlong_;
     pending_.clear();
+    overlong_ = false;
+    if (overlong) return;
 
     uint8_t scan_code = NO_KEY;
     if (csi && body == "[") {
         if (final_byte >= 'A' && final_byte <= 'E') scan_code = (uint8_t)(F1 + (final_byte - 'A'));
     } else if (csi && final_byte == '~') {
         int number = 0;
-        for (size_t i = 0; i < body.size() && body[i] >= '0' && body[i] <= '9' && number < 1000; ++i) {
+        for (size_t i = 0; i < body.size() && body[i] >= '0' && body[i] <= '9' && number < 1000;
+             ++i) {
             number = number * 10 + (body[i] - '0');
         }
         scan_code = scan_code_of_tilde(number);

@@ -9,7 +9,7 @@
 //   parameters (ESC [ 1 ; 5 A) are ignored, so Ctrl-Up is Up.
 // - A complete sequence for anything else (F11, bracketed paste marks, ...) is consumed whole
 //   and yields nothing, as is one broken by a control byte (that byte is then read afresh)
-//   or one longer than MAX_SEQUENCE bytes.
+//   or one longer than MAX_SEQUENCE bytes (finished or not).
 // - A sequence left unfinished when the wait runs out yields its bytes as typed: 27, then
 //   each further byte as a plain key, so nothing the user typed is lost silently.
 #ifndef WAVOR_KEY_DECODER_H
@@ -47,7 +47,8 @@ private:
     void resolve_as_typed();
     void extended(uint8_t scan_code);
 
-    std::string pending_;  // an unfinished escape sequence, beginning with Esc
+    std::string pending_;    // an unfinished escape sequence, beginning with Esc
+    bool overlong_ = false;  // it has grown past MAX_SEQUENCE bytes
     int64_t last_byte_ns_ = 0;
     std::deque<uint8_t> keys_;
 };

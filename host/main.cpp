@@ -14,17 +14,10 @@
 int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);
     switch (options.action) {
-        case HostOptions::ShowHelp:
-            fputs(HOST_USAGE, stdout);
-            return 0;
-        case HostOptions::ShowVersion:
-            puts("wavor " WAVOR_VERSION);
-            return 0;
-        case HostOptions::Refuse:
-            fprintf(stderr, "%s\n", options.error.c_str());
-            return 2;
-        case HostOptions::Run:
-            break;
+        case HostOptions::ShowHelp: fputs(HOST_USAGE, stdout); return 0;
+        case HostOptions::ShowVersion: puts("wavor " WAVOR_VERSION); return 0;
+        case HostOptions::Refuse: fprintf(stderr, "%s\n", options.error.c_str()); return 2;
+        case HostOptions::Run: break;
     }
 
     install_signal_handlers();

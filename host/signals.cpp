@@ -55,27 +55,16 @@ void catch_signal(int signal_number, void (*handler)(int), int flags = 0) {
     sigaction(signal_number, &action, nullptr);
 }
 
-void suspend(void) {
-    // Silent while stopped: the gate bits are closed and given back afterwards.
-    uint8_t control = port_read(0x61);
-    port_write(0x61, (uint8_t)(control & 0xFC));
-    sound_suspend();
-    terminal_restore();
-
+// Stops the process until the job is continued. In an orphaned process group the kernel
+// drops the stop, and the run simply goes on.
+void stop_until_continued(void) {
     signal(SIGTSTP, SIG_DFL);
     sigset_t just_stop;
     sigemptyset(&just_stop);
     sigaddset(&just_stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
-    // Stops here until the job is continued (in an orphaned process group the kernel drops
-    // the stop, and the run simply goes on).
     raise(SIGTSTP);
     catch_signal(SIGTSTP, note_stop);
-
-    continued = 0;
-    terminal_raw_again();
-    sound_resume();
-    port_write(0x61, control);
 }
 
 }  // namespace
@@ -84,7 +73,9 @@ void install_signal_handlers(void) {
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     catch_signal(SIGTERM, note_ending);
     catch_signal(SIGHUP, note_ending);
+    // Until break control ignores them, Ctrl-C and Ctrl-\ end the run cleanly too.
     catch_signal(SIGINT, note_ending);
+    catch_signal(SIGQUIT, note_ending);
     catch_signal(SIGTSTP, note_stop);
     catch_signal(SIGCONT, note_continue);
     signal(SIGPIPE, SIG_IGN);
@@ -101,6 +92,19 @@ void request_run_end(int exit_code) {
     wake();
 }
 
+void suspend_run(void (*stop)(void)) {
+    // Silent while stopped: the gate bits are closed and given back afterwards.
+    uint8_t control = port_read(0x61);
+    port_write(0x61, (uint8_t)(control & 0xFC));
+    sound_suspend();
+    terminal_restore();
+    stop();
+    continued = 0;
+    terminal_raw_again();
+    sound_resume();
+    port_write(0x61, control);
+}
+
 void handle_pending_signals(void) {
     if (wake_pipe[0] >= 0) {
         char drain[64];
@@ -111,7 +115,7 @@ void handle_pending_signals(void) {
     if (requested_exit >= 0) end_run(requested_exit);
     if (stop_requested) {
         stop_requested = 0;
-        suspend();
+        suspend_run(stop_until_continued);
     }
     if (continued) {
         continued = 0;

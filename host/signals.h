@@ -1,7 +1,7 @@
 // The signals a terminal program meets, handled where the program waits rather than inside
 // the handlers: a handler only notes the signal and wakes the waiting poll through a pipe.
 //
-// SIGTERM, SIGHUP (and SIGINT until break control takes it over): the run ends (speaker
+// SIGTERM, SIGHUP (and SIGINT, SIGQUIT until break control has them ignored): the run ends (speaker
 // off, terminal restored), then the process ends by that same signal.
 // SIGTSTP (Ctrl-Z): speaker silent and terminal restored while stopped, both back after
 // the job is continued. SIGCONT after an outside SIGSTOP: raw mode again.
@@ -18,5 +18,8 @@ void handle_pending_signals(void);
 // From any thread (async-signal-safe): the run is to end with `exit_code` at the main
 // thread's next wait, as an ordinary end.
 void request_run_end(int exit_code);
+// What Ctrl-Z does: the speaker silenced and the terminal restored, then `stop`, which
+// returns when the job is continued, then raw mode and the speaker as they were.
+void suspend_run(void (*stop)(void));
 
 #endif

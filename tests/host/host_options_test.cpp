@@ -1,0 +1,69 @@
+#include "host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    std::vector<const char*> args;  // without the program name
+    HostOptions::Action action;
+    std::vector<std::string> words;
+    std::string error;
+};
+
+class HostOptionParsing : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(HostOptionParsing, SeparatesHostOptionsFromProgramWords) {
+    std::vector<const char*> argv = {"wavor"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    EXPECT_EQ(options.action, GetParam().action);
+    if (options.action == HostOptions::Run) {
+        EXPECT_EQ(std::vector<std::string>(options.words.begin(), options.words.end()),
+                  GetParam().words);
+    }
+    EXPECT_EQ(options.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostOptionParsing,
+    ::testing::Values(
+        OptionsCase{"NoWords", {}, HostOptions::Run, {}, ""},
+        // DOS words pass unchanged and in order, a single dash and a negative number too.
+        OptionsCase{"ProgramWordsUnchanged",
+                    {"35", "/S:5", "-5", "/h", "-x", "\"a b\""},
+                    HostOptions::Run,
+                    {"35", "/S:5", "-5", "/h", "-x", "\"a b\""},
+                    ""},
+        OptionsCase{"Help", {"440", "--help"}, HostOptions::ShowHelp, {}, ""},
+        OptionsCase{"ShortHelp", {"-h"}, HostOptions::ShowHelp, {}, ""},
+        OptionsCase{"Version", {"--version", "440"}, HostOptions::ShowVersion, {}, ""},
+        OptionsCase{"Unknown",
+                    {"440", "--x", "--help"},
+                    HostOptions::Refuse,
+                    {},
+                    "wavor: unknown option '--x' (try 'wavor --help')"},
+        OptionsCase{"UnknownWithValue",
+                    {"--rate=9"},
+                    HostOptions::Refuse,
+                    {},
+                    "wavor: unknown option '--rate=9' (try 'wavor --help')"},
+        OptionsCase{"FlagGivenAValue",
+                    {"--help=yes"},
+                    HostOptions::Refuse,
+                    {},
+                    "wavor: option '--help' takes no value"},
+        OptionsCase{"DoubleDashEndsHostOptions",
+                    {"--", "--help", "440"},
+                    HostOptions::Run,
+                    {"--help", "440"},
+                    ""},
+        OptionsCase{
+            "DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
