@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "audio/live_output.h"
 #include "audio/offline_render.h"
@@ -28,6 +29,7 @@ std::unique_ptr<OfflineRender> offline;
 TimeSource previous_time_source;
 
 std::atomic<int64_t> tone_start_ns{-1};
+std::mutex tone_start_lock;
 bool esc_given = false;
 
 // The time --duration is counted in: the rendered audio's offline, the monotonic clock live.
@@ -61,12 +63,10 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
         previous_time_source = use_time_source(OfflineRender::time_source(*offline));
     } else {
+        // The device is opened when the tone first starts: a run that ends before it (the
+        // help, an increment refused, Esc at a page) neither waits for a sound server nor
+        // speaks of one, and a recording holds the tone without the pages' silence first.
         live = std::make_unique<LiveOutput>(*speaker, recording.get());
-        std::string reason;
-        if (!live->open_device(reason)) {
-            fprintf(stderr, "wavor: no sound device: %s; the tone is silent\n", reason.c_str());
-            if (recording) live->start_pacing();
-        }
     }
     on_run_end(sound_end);
     return true;
@@ -101,9 +101,20 @@ uint64_t sound_clock_now(void) {
     return sound_speaker().rendered_clock();
 }
 
+static void start_live_output(void) {
+    std::string reason;
+    if (!live->open_device(reason)) {
+        fprintf(stderr, "wavor: no sound device: %s; the tone is silent\n", reason.c_str());
+        if (recording) live->start_pacing();
+    }
+}
+
 void sound_tone_started(void) {
-    int64_t unset = -1;
-    tone_start_ns.compare_exchange_strong(unset, run_now_ns(), std::memory_order_acq_rel);
+    if (tone_start_ns.load(std::memory_order_acquire) >= 0) return;
+    std::lock_guard<std::mutex> hold(tone_start_lock);
+    if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return;
+    if (live) start_live_output();
+    tone_start_ns.store(run_now_ns(), std::memory_order_release);
 }
 
 void sound_suspend(void) {

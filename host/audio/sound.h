@@ -12,8 +12,8 @@
 
 class PcSpeaker;
 
-// Before any page: creates the speaker, opens the recording and the device (or the offline
-// clock). False, with "cannot write FILE: reason" in `error`, when the recording cannot be
+// Before any page: creates the speaker, opens the recording and readies the device (opened
+// when the tone starts) or the offline clock. False, with "cannot write FILE: reason" in `error`, when the recording cannot be
 // created. A missing device is not an error: one notice on standard error, then silence.
 // Everything is stopped and closed by the end of the run (and by sound_end).
 bool sound_begin(const SoundOptions& options, std::string& error);
@@ -25,7 +25,8 @@ void sound_end(void);
 PcSpeaker& sound_speaker(void);
 // The timer clock a port write made now is stamped with.
 uint64_t sound_clock_now(void);
-// The gate of the speaker opened (both bits of port 61h set): the tone has started.
+// The gate of the speaker opened (both bits of port 61h set). The first time, the tone has
+// started: live, the device is opened now (or the notice given that there is none).
 void sound_tone_started(void);
 
 // Ctrl-Z: the closing gate heard, then the device silent; and back again.

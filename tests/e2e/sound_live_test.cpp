@@ -48,7 +48,7 @@ TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     // The recording is exactly what the device was given.
     ASSERT_EQ(recording.samples.size(), played.size());
     EXPECT_TRUE(recording.samples == played);
-    // About a second of tone, plus the pages' silence before it.
+    // About a second of tone (the device opens as the tone starts).
     EXPECT_GT(played.size(), 48000u * 9 / 10);
     EXPECT_LT(played.size(), 48000u * 3);
     EXPECT_NEAR(measure_frequency(played.data(), played.size(), 48000), TONE_440_HZ, TONE_440_HZ * 0.001);

@@ -1,0 +1,85 @@
+// The host's emulated PC speaker: ports 42h, 43h and 61h as a PC's timer channel 2 and system
+// control port, played as band-limited audio.
+//
+// Thread safety: port_write()/port_read() may be called from any thread (the main line, the
+// timer-tick thread); render() is called from one thread at a time (the audio callback, or the
+// offline renderer). A small mutex is held briefly by each call. Nothing allocates after
+// construction.
+//
+// Time: every write carries the timer clock (1,193,180 per second) at which it happens. The
+// live path maps wall time to clocks; the offline path passes rendered_clock(). render() moves
+// the speaker's clock on by exactly frames * 1193180 / sample_rate (the remainder carried), and
+// writes land at their exact sub-sample time inside the rendered buffer. A write stamped before
+// the clock already rendered takes effect at the rendered clock (it cannot sound in the past).
+//
+// Writes wait in a bounded queue until render() reaches their time. When the queue is full the
+// oldest waiting write is applied at once at the rendered clock: no write is ever lost (a gate
+// closed always closes), only its timing suffers, and only when nothing renders for a long time.
+//
+// Level: a square wave at full volume swings between -0.4 and +0.4 (the speaker's step is 0.8
+// of full scale), so gate and speaker-bit changes of any pattern stay inside [-1, 1].
+#ifndef WAVOR_HOST_PC_SPEAKER_H
+#define WAVOR_HOST_PC_SPEAKER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <mutex>
+#include <vector>
+
+#include "speaker/band_limited_buffer.h"
+#include "speaker/timer_channel2.h"
+
+class PcSpeaker {
+public:
+    static constexpr float SPEAKER_STEP = 0.8f;  // output change of one speaker level step
+    static constexpr size_t DEFAULT_QUEUE = 4096;
+
+    // `port61`: what port 61h holds before the first write (its speaker bits are normally clear).
+    explicit PcSpeaker(uint32_t sample_rate = 48000, size_t queue_capacity = DEFAULT_QUEUE,
+                       uint8_t port61 = 0x00);
+
+    uint32_t sample_rate() const { return sample_rate_; }
+
+    // A byte written to port 42h, 43h or 61h at timer clock `at_clock` (other ports: ignored).
+    void port_write(uint16_t port, uint8_t value, uint64_t at_clock);
+    // Port 61h reads back every bit as last written (including writes not yet rendered); 42h
+    // reads 0 and 43h (write-only) FFh.
+    uint8_t port_read(uint16_t port) const;
+
+    // Renders the next `frames` samples (mono floats in [-1, 1]) into `out`.
+    void render(float* out, size_t frames);
+
+    // The timer clock up to which sound has been rendered, and the frames rendered so far.
+    uint64_t rendered_clock() const;
+    uint64_t rendered_frames() const;
+
+    // The clock of sample `frame` (rounded down): frame * 1193180 / sample_rate.
+    uint64_t clock_of_frame(uint64_t frame) const;
+
+private:
+    struct PortEvent {
+        uint64_t clock;
+        uint16_t port;
+        uint8_t value;
+    };
+
+    void apply(const PortEvent& event);  // at the model's current time; caller holds the lock
+    void render_chunk(float* out, size_t frames);
+    bool queue_empty() const { return queue_count_ == 0; }
+    const PortEvent& queue_front() const { return queue_[queue_head_]; }
+    void queue_pop();
+
+    uint32_t sample_rate_;
+    mutable std::mutex mutex_;
+    TimerChannel2 timer_;
+    BandLimitedBuffer buffer_;
+    std::vector<PortEvent> queue_;  // ring buffer, fixed size
+    size_t queue_head_ = 0;
+    size_t queue_count_ = 0;
+    uint64_t last_queued_clock_ = 0;  // writes keep their order in time
+    uint8_t port61_written_ = 0;
+    uint64_t frames_ = 0;
+};
+
+#endif

@@ -1,0 +1,42 @@
+#include "speaker/timer_channel2.h"
+
+TimerChannel2::TimerChannel2(uint8_t port61) : port61_(port61) {
+    update_level();
+}
+
+uint32_t TimerChannel2::half_length(uint32_t n, bool high) {
+    return high ? (n + 1) / 2 : n / 2;
+}
+
+void TimerChannel2::count_complete(uint32_t n) {
+    if (bcd_) {
+        n = (n >> 12 & 0xF) * 1000 + (n >> 8 & 0xF) * 100 + (n >> 4 & 0xF) * 10 + (n & 0xF);
+        if (n == 0) n = 10000;
+    } else if (n == 0) {
+        n = 65536;
+    }
+    count_register_ = n;
+    if (mode_ != 3) return;
+    if (!counting_) {
+        if (port61_ & 1) start_cycle();
+    } else if (running_count_ == 1) {
+        start_cycle();  // nothing to finish: OUT is held high
+    } else {
+        reload_pending_ = true;
+    }
+}
+
+void TimerChannel2::start_cycle() {
+    counting_ = true;
+    reload_pending_ = false;
+    running_count_ = count_register_;
+    out_ = true;
+    next_edge_ = running_count_ == 1 ? NEVER : now_ + 1 + half_length(running_count_, true);
+}
+
+bool TimerChannel2::update_level() {
+    uint8_t level = (out_ && (port61_ & 2)) ? 1 : 0;
+    if (level == level_) return false;
+    level_ = level;
+    return true;
+}
