@@ -16,8 +16,10 @@
 // oldest waiting write is applied at once at the rendered clock: no write is ever lost (a gate
 // closed always closes), only its timing suffers, and only when nothing renders for a long time.
 //
-// Level: a square wave at full volume swings between -0.4 and +0.4 (the speaker's step is 0.8
-// of full scale), so gate and speaker-bit changes of any pattern stay inside [-1, 1].
+// Level: a steady square wave swings between -0.4 and +0.4 (the speaker's step is 0.8 of full
+// scale), and a tone starting from silence, whose rest level moves as the real speaker's does,
+// peaks near 0.86. Samples are clamped to [-1, 1], a guard only patterns of steps far faster
+// than any tone can reach. The sample rate must not be 0.
 #ifndef WAVOR_HOST_PC_SPEAKER_H
 #define WAVOR_HOST_PC_SPEAKER_H
 

@@ -1,0 +1,90 @@
+// Measures the emulated speaker on its own output: the fundamental of rendered tones against
+// 1,193,180 / divisor, and the energy away from the harmonics (aliases) next to a naive,
+// point-sampled square wave of the same tone.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "audio_measure.h"
+#include "speaker/pc_speaker.h"
+#include "speaker/timer_channel2.h"
+
+namespace {
+
+constexpr double SETTLE_SECONDS = 1.0;  // the DC blocker's start-up is left out
+
+void start_tone(PcSpeaker& speaker, uint16_t divisor) {
+    speaker.port_write(0x43, 0xB6, 0);
+    speaker.port_write(0x42, divisor & 0xFF, 0);
+    speaker.port_write(0x42, divisor >> 8, 0);
+    speaker.port_write(0x61, 0x03, 0);
+}
+
+std::vector<float> render_tone(uint16_t divisor, uint32_t rate, double seconds) {
+    PcSpeaker speaker(rate);
+    start_tone(speaker, divisor);
+    std::vector<float> out(size_t(seconds * rate));
+    speaker.render(out.data(), out.size());
+    size_t skip = size_t(SETTLE_SECONDS * rate);
+    return std::vector<float>(out.begin() + skip, out.end());
+}
+
+// The same tone as common synthesizers make it: the timer's level read at each sample's time.
+std::vector<float> naive_tone(uint16_t divisor, uint32_t rate, double seconds) {
+    TimerChannel2 timer;
+    auto ignore = [](LevelTransition) {};
+    timer.write_control(0xB6, ignore);
+    timer.write_count(divisor & 0xFF, ignore);
+    timer.write_count(divisor >> 8, ignore);
+    timer.set_port61(0x03, ignore);
+    std::vector<float> out(size_t(seconds * rate));
+    for (size_t n = 0; n < out.size(); ++n) {
+        timer.advance(uint64_t((unsigned __int128)n * TIMER_CLOCK_HZ / rate), ignore);
+        out[n] = timer.level() ? 0.4f : -0.4f;
+    }
+    size_t skip = size_t(SETTLE_SECONDS * rate);
+    return std::vector<float>(out.begin() + skip, out.end());
+}
+
+}  // namespace
+
+int main() {
+    const double seconds = 11.0;
+    printf("Fundamental of rendered tones: %.0f s rendered through PcSpeaker (the driver's port\n"
+           "writes at clock 0), the first %.0f s dropped; rising zero crossings interpolated\n"
+           "linearly between samples, then a least-squares line of crossing time against\n"
+           "period number; frequency = sample rate / slope.\n",
+           seconds, SETTLE_SECONDS);
+    printf("  %-8s %-8s %-7s %-16s %-16s %s\n", "request", "divisor", "rate", "exact Hz",
+           "measured Hz", "error ppm");
+    struct Tone { const char* name; uint16_t divisor; };
+    const Tone tones[] = {{"35 Hz", 34090}, {"440 Hz", 2711}, {"655 Hz", 1821}};
+    for (uint32_t rate : {48000u, 44100u, 96000u}) {
+        for (const Tone& tone : tones) {
+            std::vector<float> x = render_tone(tone.divisor, rate, seconds);
+            double exact = double(TIMER_CLOCK_HZ) / tone.divisor;
+            double measured = measure_frequency(x.data(), x.size(), rate);
+            printf("  %-8s %-8u %-7u %-16.6f %-16.6f %+.3f\n", tone.name, tone.divisor, rate,
+                   exact, measured, (measured / exact - 1.0) * 1e6);
+        }
+    }
+
+    printf("\nEnergy away from the harmonics relative to the fundamental: FFT of the last 2^18\n"
+           "samples (2^19 at 96 kHz) under a 4-term Blackman-Harris window; bins within 2 Hz\n"
+           "(at least 5 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
+           "harmonic; the rest is summed and divided by the fundamental's bins. The naive\n"
+           "square is the same timer's level point-sampled at each sample's time.\n");
+    printf("  %-8s %-7s %-14s %s\n", "tone", "rate", "band-limited", "naive square");
+    for (uint32_t rate : {48000u, 44100u, 96000u}) {
+        for (const Tone& tone : tones) {
+            double f0 = double(TIMER_CLOCK_HZ) / tone.divisor;
+            std::vector<float> good = render_tone(tone.divisor, rate, seconds);
+            std::vector<float> naive = naive_tone(tone.divisor, rate, seconds);
+            printf("  %-8s %-7u %8.1f dB    %8.1f dB\n", tone.name, rate,
+                   non_harmonic_db(good.data(), good.size(), rate, f0),
+                   non_harmonic_db(naive.data(), naive.size(), rate, f0));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "audio_measure.h"
+#include "speaker/pc_speaker.h"
+
+namespace {
+
+constexpr double TIMER_HZ = 1193180.0;
+
+// The driver's sequences, as the program writes them.
+void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
+    speaker.port_write(0x43, 0xB6, at);
+    speaker.port_write(0x42, divisor & 0xFF, at);
+    speaker.port_write(0x42, divisor >> 8, at);
+}
+void gate(PcSpeaker& speaker, bool on, uint64_t at) {
+    uint8_t value = speaker.port_read(0x61);
+    speaker.port_write(0x61, on ? (value | 0x03) : (value & 0xFC), at);
+}
+
+std::vector<float> render(PcSpeaker& speaker, double seconds, size_t piece = 1024) {
+    std::vector<float> out(size_t(seconds * speaker.sample_rate()));
+    for (size_t at = 0; at < out.size(); at += piece)
+        speaker.render(out.data() + at, std::min(piece, out.size() - at));
+    return out;
+}
+
+std::vector<float> tone(uint32_t rate, uint16_t divisor, double seconds, double skip = 1.0) {
+    PcSpeaker speaker(rate);
+    set_divisor(speaker, divisor, 0);
+    gate(speaker, true, 0);
+    std::vector<float> out = render(speaker, seconds);
+    return std::vector<float>(out.begin() + size_t(skip * rate), out.end());
+}
+
+// A straight line through x[from .. to), for the slow droop the DC blocker gives a plateau.
+struct Line {
+    double a, b;
+    double at(double n) const { return a + b * n; }
+};
+Line fit_line(const std::vector<float>& x, size_t from, size_t to) {
+    double sn = 0, sx = 0, snn = 0, snx = 0, count = double(to - from);
+    for (size_t n = from; n < to; ++n) {
+        sn += double(n);
+        sx += x[n];
+        snn += double(n) * double(n);
+        snx += double(n) * x[n];
+    }
+    double b = (count * snx - sn * sx) / (count * snn - sn * sn);
+    return Line{(sx - b * sn) / count, b};
+}
+
+// The time (in samples) of the edge near `near`, from the area under it: between the level
+// lines A before and B after, a band-limited step at p contributes (x - A) / (B - A), which sums
+// over samples n0 .. n1 - 1 to n1 - 0.5 - p (the sampled sum of a band-limited signal equals
+// its integral).
+double edge_position(const std::vector<float>& x, double near) {
+    const size_t c = size_t(near), n0 = c - 24, n1 = c + 24;
+    Line before = fit_line(x, c - 44, n0), after = fit_line(x, n1, c + 44);
+    double area = 0;
+    for (size_t n = n0; n < n1; ++n)
+        area += (x[n] - before.at(double(n))) / (after.at(double(n)) - before.at(double(n)));
+    return double(n1) - 0.5 - area;
+}
+
+// Where an edge at `clock` shows in the output.
+double expected_position(uint64_t clock, uint32_t rate) {
+    return double(clock) * rate / TIMER_HZ + BandLimitedBuffer::delay_samples();
+}
+
+// ---- Frequency and purity ---------------------------------------------------------------------
+
+struct ToneCase {
+    uint32_t rate;
+    uint16_t divisor;
+};
+
+class RenderedTone : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(RenderedTone, HasTheTimersExactFrequency) {
+    const ToneCase c = GetParam();
+    std::vector<float> x = tone(c.rate, c.divisor, 7.0);
+    double exact = TIMER_HZ / c.divisor;
+    double measured = measure_frequency(x.data(), x.size(), c.rate);
+    EXPECT_NEAR(measured / exact - 1.0, 0.0, 10e-6) << measured << " Hz against " << exact;
+}
+
+TEST_P(RenderedTone, HasNoEnergyAwayFromItsHarmonics) {
+    const ToneCase c = GetParam();
+    std::vector<float> x = tone(c.rate, c.divisor, 7.0);
+    EXPECT_LT(non_harmonic_db(x.data(), x.size(), c.rate, TIMER_HZ / c.divisor), -60.0);
+}
+
+TEST_P(RenderedTone, SwingsWithoutClipping) {
+    // Steady, the square wave swings +-0.4 (with the band-limited edges' overshoot); its start
+    // from silence moves the speaker's rest level as the hardware does, still inside full scale.
+    const ToneCase c = GetParam();
+    std::vector<float> x = tone(c.rate, c.divisor, 2.0, 0.0);
+    auto peak = [&](size_t from, size_t to) {
+        float p = 0;
+        for (size_t n = from; n < to; ++n) p = std::max(p, std::fabs(x[n]));
+        return p;
+    };
+    EXPECT_GT(peak(c.rate, x.size()), 0.4f);
+    EXPECT_LT(peak(c.rate, x.size()), 0.55f);
+    EXPECT_LT(peak(0, c.rate), 0.95f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatesAndDivisors, RenderedTone,
+    ::testing::Values(ToneCase{48000, 34090}, ToneCase{48000, 2711}, ToneCase{48000, 1821},
+                      ToneCase{44100, 34090}, ToneCase{44100, 2711}, ToneCase{44100, 1821},
+                      ToneCase{96000, 34090}, ToneCase{96000, 2711}, ToneCase{96000, 1821},
+                      ToneCase{48000, 65523}, ToneCase{48000, 1820}));
+
+TEST(RenderedToneMeasure, ANaiveSquareWaveFailsThePurityMeasure) {
+    // The measure itself must see aliasing: the level sampled at each sample's time.
+    const uint32_t rate = 48000;
+    const double period = 1821.0 * rate / TIMER_HZ;
+    std::vector<float> x(7 * rate);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = std::fmod(double(n), period) < period * 911.0 / 1821.0 ? 0.4f : -0.4f;
+    double db = non_harmonic_db(x.data(), x.size(), rate, TIMER_HZ / 1821);
+    EXPECT_GT(db, -25.0);
+    EXPECT_LT(db, -15.0);
+}
+
+TEST(RenderedToneLevel, TheLowestToneKeepsItsFullFundamental) {
+    // No filter but the DC blocker: at 18.21 Hz the fundamental of the +-0.4 square wave is
+    // (4 / pi) * 0.4 within a fraction of a decibel.
+    const uint32_t rate = 48000;
+    std::vector<float> x = tone(rate, 65523, 6.0);
+    double f0 = TIMER_HZ / 65523;
+    double amplitude = amplitude_at(x.data(), x.size(), rate, f0);
+    double ideal = 4.0 / M_PI * 0.4;
+    EXPECT_NEAR(20.0 * std::log10(amplitude / ideal), 0.0, 0.1);
+}
+
+TEST(RenderedToneLevel, AClosedGateFallsSilent) {
+    PcSpeaker speaker;
+    set_divisor(speaker, 2711, 0);
+    gate(speaker, true, 0);
+    gate(speaker, false, uint64_t(TIMER_HZ));
+    std::vector<float> x = render(speaker, 4.0);
+    float tail = 0;
+    for (size_t n = x.size() - 48000; n < x.size(); ++n) tail = std::max(tail, std::fabs(x[n]));
+    EXPECT_LT(tail, 1e-4f);
+}
+
+// ---- Timing ---------------------------------------------------------------------------------
+
+class EdgeTiming : public ::testing::TestWithParam<std::tuple<uint32_t, uint64_t>> {};
+
+TEST_P(EdgeTiming, TheGateOpeningLandsAtItsExactSubSampleTime) {
+    const auto [rate, clock] = GetParam();  // a clock inside the third of several buffers
+    PcSpeaker speaker(rate);
+    set_divisor(speaker, 34090, clock);
+    gate(speaker, true, clock);
+    std::vector<float> x = render(speaker, 1.0, rate / 10);
+    double want = expected_position(clock, rate);
+    EXPECT_NEAR(edge_position(x, want), want, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndClocks, EdgeTiming,
+                         ::testing::Combine(::testing::Values(44100u, 48000u, 96000u),
+                                            ::testing::Values(250000, 250001, 250012, 250013,
+                                                              250024, 262143)));
+
+TEST(EdgeTimingHour, AfterAnHourTheEdgesStillLandAtTheirExactTimes) {
+    const uint32_t rate = 44100;  // 27.0562... clocks a sample: no round ratio to hide behind
+    PcSpeaker speaker(rate);
+    set_divisor(speaker, 8001, 0);
+    gate(speaker, true, 0);
+    std::vector<float> x(10000);
+    const uint64_t hour_frames = 3600ull * rate;
+    for (uint64_t done = 0; done < hour_frames; done += x.size()) speaker.render(x.data(), x.size());
+    const uint64_t first = speaker.rendered_frames();
+    speaker.render(x.data(), x.size());
+    // Rises at 1 + k * 8001, falls 4001 clocks later.
+    uint64_t k = (speaker.clock_of_frame(first + 100) - 1) / 8001 + 1;
+    for (int i = 0; i < 40; ++i) {
+        uint64_t edge = 1 + (k + i / 2) * 8001 + (i % 2 ? 4001 : 0);
+        double want = expected_position(edge, rate) - double(first);
+        EXPECT_NEAR(edge_position(x, want), want, 0.01) << "edge " << i;
+    }
+}
+
+TEST(EdgeTimingRetune, ARetuneMidBufferPlaysTheNewPeriodFromTheRightSample) {
+    const uint32_t rate = 48000;
+    PcSpeaker speaker(rate);
+    set_divisor(speaker, 8000, 0);
+    gate(speaker, true, 0);
+    // Halfway through a low half of the old tone: the control word sets OUT high at once, the
+    // new count is loaded by the next pulse and its first high half follows.
+    const uint64_t retune = 1 + 30 * 8000 + 4000 + 2000;
+    set_divisor(speaker, 3001, retune);
+    std::vector<float> x = render(speaker, 0.5, 4800);
+
+    EXPECT_NEAR(edge_position(x, expected_position(retune, rate)), expected_position(retune, rate),
+                0.01);
+    uint64_t edge = retune + 1 + 1501;  // first fall, then halves of 1500 and 1501
+    for (int k = 0; k < 20; ++k) {
+        double want = expected_position(edge, rate);
+        EXPECT_NEAR(edge_position(x, want), want, 0.01) << "edge " << k;
+        edge += k % 2 == 0 ? 1500 : 1501;
+    }
+}
+
+TEST(EdgeTimingRetune, AWriteStampedInThePastSoundsAtTheRenderedClock) {
+    PcSpeaker speaker;
+    std::vector<float> first(1000);
+    speaker.render(first.data(), first.size());
+    uint64_t now = speaker.rendered_clock();
+    set_divisor(speaker, 34090, 0);
+    gate(speaker, true, 0);
+    std::vector<float> rest(4000);
+    speaker.render(rest.data(), rest.size());
+    std::vector<float> x(first);
+    x.insert(x.end(), rest.begin(), rest.end());
+    EXPECT_NEAR(edge_position(x, expected_position(now, 48000)), expected_position(now, 48000),
+                0.01);
+}
+
+TEST(RenderPieces, TheOutputDoesNotDependOnHowItIsCutIntoBuffers) {
+    auto script = [](PcSpeaker& s) {
+        set_divisor(s, 2711, 17);
+        gate(s, true, 17);
+        set_divisor(s, 1821, 300001);
+        gate(s, false, 700003);
+        gate(s, true, 800009);
+        s.port_write(0x42, 0x20, 900011);  // a lone low byte: the count waits for its high byte
+        s.port_write(0x42, 0x01, 1000013);
+    };
+    std::vector<std::vector<float>> outputs;
+    for (size_t piece : {size_t(1), size_t(7), size_t(480), size_t(4096), size_t(100000)}) {
+        PcSpeaker speaker;
+        script(speaker);
+        outputs.push_back(render(speaker, 1.5, piece));
+    }
+    for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "cut " << i;
+}
+
+// ---- Ports and the queue ----------------------------------------------------------------------
+
+TEST(Ports, Port61ReadsBackAsWrittenBeforeAnythingIsRendered) {
+    PcSpeaker speaker(48000, PcSpeaker::DEFAULT_QUEUE, 0x30);
+    EXPECT_EQ(speaker.port_read(0x61), 0x30);
+    speaker.port_write(0x61, 0x20, 1000);
+    EXPECT_EQ(speaker.port_read(0x61), 0x20);
+    speaker.port_write(0x61, 0x30, 1000);
+    EXPECT_EQ(speaker.port_read(0x61), 0x30);
+    gate(speaker, true, 2000);
+    EXPECT_EQ(speaker.port_read(0x61), 0x33);
+    gate(speaker, false, 3000);
+    EXPECT_EQ(speaker.port_read(0x61), 0x30);
+    EXPECT_EQ(speaker.port_read(0x43), 0xFF);
+}
+
+TEST(Ports, AFullQueueLosesNoWrite) {
+    PcSpeaker speaker(48000, 4);
+    set_divisor(speaker, 2711, 1000);
+    gate(speaker, true, 2000);
+    gate(speaker, false, 3000);
+    gate(speaker, true, 4000);
+    set_divisor(speaker, 1821, 5000);
+    std::vector<float> x = render(speaker, 3.0);
+    std::vector<float> last(x.begin() + 48000, x.end());
+    EXPECT_NEAR(measure_frequency(last.data(), last.size(), 48000), TIMER_HZ / 1821, 0.01);
+}
+
+TEST(Ports, OtherPortsAreIgnored) {
+    PcSpeaker speaker;
+    speaker.port_write(0x40, 0x12, 0);
+    speaker.port_write(0x60, 0xFF, 0);
+    speaker.port_write(0x62, 0xFF, 0);
+    EXPECT_EQ(speaker.port_read(0x61), 0x00);
+    std::vector<float> x = render(speaker, 0.5);
+    for (float v : x) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(Robustness, ArbitraryWritesAtArbitraryTimesStayFiniteAndInFullScale) {
+    std::mt19937_64 random(20261222);
+    for (uint32_t rate : {44100u, 48000u, 96000u}) {
+        PcSpeaker speaker(rate, 64);
+        uint64_t clock = 0;
+        std::vector<float> out(4096);
+        for (int round = 0; round < 400; ++round) {
+            int writes = int(random() % 12);
+            for (int i = 0; i < writes; ++i) {
+                clock += random() % 3000;
+                static const uint16_t ports[] = {0x42, 0x43, 0x61, 0x42, 0x61};
+                uint16_t port = ports[random() % 5];
+                uint8_t value = uint8_t(random());
+                if (port == 0x43 && random() % 2) value = 0xB6;
+                if (port == 0x42 && random() % 2) value = uint8_t(random() % 4);  // fast tones
+                speaker.port_write(port, value, random() % 8 ? clock : clock / 2);
+            }
+            size_t frames = 1 + random() % out.size();
+            speaker.render(out.data(), frames);
+            for (size_t n = 0; n < frames; ++n) {
+                ASSERT_TRUE(std::isfinite(out[n]));
+                ASSERT_LE(std::fabs(out[n]), 1.0f);
+            }
+            clock = std::max(clock, speaker.rendered_clock());
+        }
+    }
+}
+
+TEST(Robustness, WritersOnOtherThreadsWhileRendering) {
+    PcSpeaker speaker;
+    std::atomic<bool> rendering{false}, done{false};
+    std::thread writer([&] {
+        while (!rendering) std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i) {
+            uint64_t now = speaker.rendered_clock() + 500;
+            set_divisor(speaker, uint16_t(1820 + i * 30), now);
+            gate(speaker, i % 3 != 0, now);
+        }
+        done = true;
+    });
+    std::vector<float> out(256);
+    bool finite = true;
+    do {
+        speaker.render(out.data(), out.size());
+        rendering = true;
+        for (float v : out) finite = finite && std::isfinite(v);
+    } while (!done);
+    writer.join();
+    EXPECT_TRUE(finite);
+    // The last write opened the gate on the last divisor: that tone is what sounds now.
+    EXPECT_EQ(speaker.port_read(0x61), 0x03);
+    std::vector<float> tail(48000 * 3);
+    speaker.render(tail.data(), tail.size());
+    EXPECT_NEAR(measure_frequency(tail.data() + 48000, 96000, 48000),
+                TIMER_HZ / uint16_t(1820 + 1999 * 30), 0.01);
+}
+
+}  // namespace
