@@ -20,6 +20,7 @@ namespace {
 const int64_t NS_PER_HUNDREDTH = 10'000'000;
 const uint8_t ENTER = 13;
 const uint8_t ESC_KEY = 27;
+const uint8_t POWER_UP_PORT61 = 0x30;
 
 SoundOptions options;
 std::unique_ptr<PcSpeaker> speaker;
@@ -47,7 +48,8 @@ void recording_failed(void) { request_run_end(2); }
 
 bool sound_begin(const SoundOptions& chosen, std::string& error) {
     options = chosen;
-    speaker = std::make_unique<PcSpeaker>(options.rate);
+    // Port 61h as a PC powers up: the refresh and timer-2 status bits set, the speaker bits clear.
+    speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
     if (!options.output.empty()) {
         // A file past the size limit is a write error to report, not a reason to die.
         signal(SIGXFSZ, SIG_IGN);
@@ -91,7 +93,7 @@ void sound_end(void) {
 }
 
 PcSpeaker& sound_speaker(void) {
-    if (!speaker) speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE);
+    if (!speaker) speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
     return *speaker;
 }
 
