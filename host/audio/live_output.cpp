@@ -94,6 +94,7 @@ bool LiveOutput::open_device(std::string& error) {
     }
     device_rate_ = (uint32_t)have.freq;
     device_frames_ = have.samples;
+    running_.store(true, std::memory_order_release);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -114,6 +115,7 @@ void LiveOutput::start_pacing() {
     stop_pacer_ = false;
     SignalsBlockedForNewThreads blocked;
     pacer_ = std::thread([this] { pace(); });
+    running_.store(true, std::memory_order_release);
 }
 
 void LiveOutput::pace() {
@@ -167,6 +169,7 @@ void LiveOutput::resume() {
 }
 
 void LiveOutput::close() {
+    running_.store(false, std::memory_order_release);
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for a callback under way
         device_ = 0;

@@ -35,7 +35,8 @@ public:
     void start_pacing();
 
     bool has_device() const { return device_ != 0; }
-    bool running() const { return device_ != 0 || pacer_.joinable(); }
+    // Something renders (device or pacing thread). Safe from any thread.
+    bool running() const { return running_.load(std::memory_order_acquire); }
 
     // The timer clock of "now" in the audio being played.
     uint64_t clock_now() const;
@@ -67,6 +68,7 @@ private:
     std::thread pacer_;
     std::atomic<bool> stop_pacer_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> running_{false};
     std::vector<float> pacer_buffer_;
 };
 

@@ -154,7 +154,7 @@ void RecordingWriter::fail(const std::string& reason) {
         std::lock_guard<std::mutex> hold(wake_lock_);
         wake_producer_.notify_all();
     }
-    if (failure_hook_ != nullptr) failure_hook_();
+    if (void (*hook)(void) = failure_hook_.load(std::memory_order_acquire)) hook();
 }
 
 std::string RecordingWriter::error() const {

@@ -61,7 +61,7 @@ public:
     uint64_t frames_dropped() const { return frames_dropped_.load(std::memory_order_relaxed); }
 
     // Called (on the writer thread) once when a write fails, e.g. to end the run.
-    void set_failure_hook(void (*hook)(void)) { failure_hook_ = hook; }
+    void set_failure_hook(void (*hook)(void)) { failure_hook_.store(hook, std::memory_order_release); }
 
 private:
     void run();
@@ -82,7 +82,7 @@ private:
     std::atomic<uint64_t> frames_dropped_{0};
     mutable std::mutex error_lock_;
     std::string error_;
-    void (*failure_hook_)(void) = nullptr;
+    std::atomic<void (*)(void)> failure_hook_{nullptr};
     std::thread thread_;
 };
 
