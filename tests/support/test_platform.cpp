@@ -32,6 +32,8 @@ struct Machine {
     long idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     bool ran_out = false;
     std::string output;
+    std::vector<std::string> writes;
+    std::vector<size_t> writes_before_reads;
     std::vector<PortAccess> ports;
     std::vector<size_t> port_positions;
     uint8_t port61 = 0x30;
@@ -65,6 +67,8 @@ void reset() {
     m.idle_tests_before_esc = DEFAULT_IDLE_TESTS_BEFORE_ESC;
     m.ran_out = false;
     m.output.clear();
+    m.writes.clear();
+    m.writes_before_reads.clear();
     m.ports.clear();
     m.port_positions.clear();
     m.port61 = 0x30;
@@ -110,6 +114,9 @@ size_t count_in_output(const std::string& text) {
     for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
     return count;
 }
+
+const std::vector<std::string>& console_writes() { return machine().writes; }
+const std::vector<size_t>& writes_before_key_reads() { return machine().writes_before_reads; }
 
 const std::vector<PortAccess>& port_log() { return machine().ports; }
 const std::vector<size_t>& port_output_positions() { return machine().port_positions; }
@@ -160,6 +167,7 @@ void console_write(const char* text, size_t length) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
     m.output.append(text, length);
+    m.writes.emplace_back(text, length);
 }
 
 bool key_waiting(void) {
@@ -181,6 +189,7 @@ bool key_waiting(void) {
 uint8_t key_read(void) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
+    m.writes_before_reads.push_back(m.writes.size());
     if (m.keys.empty()) {
         m.ran_out = true;
         return 27;

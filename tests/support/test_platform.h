@@ -41,6 +41,10 @@ size_t keys_left();
 const std::string& output();
 // The number of occurrences of `text` in the output.
 size_t count_in_output(const std::string& text);
+// The output as the core wrote it, one entry per console_write call.
+const std::vector<std::string>& console_writes();
+// For each key read so far, how many console writes had been made when it was asked for.
+const std::vector<size_t>& writes_before_key_reads();
 
 // Every port access, in order.
 const std::vector<PortAccess>& port_log();
