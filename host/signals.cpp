@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "audio/sound.h"
 #include "platform.h"
 #include "run_end.h"
@@ -15,7 +17,8 @@ namespace {
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
-volatile sig_atomic_t requested_exit = -1;
+// Set from other threads too: an atomic (lock-free, so also safe in a signal handler).
+std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
 
 void wake(void) {
@@ -88,7 +91,8 @@ void install_signal_handlers(void) {
 int signal_wake_fd(void) { return wake_pipe[0]; }
 
 void request_run_end(int exit_code) {
-    if (requested_exit < 0) requested_exit = exit_code;
+    int none = -1;
+    requested_exit.compare_exchange_strong(none, exit_code);
     wake();
 }
 
@@ -112,7 +116,7 @@ void handle_pending_signals(void) {
         }
     }
     if (ending_signal != 0) end_run_by_signal(ending_signal);
-    if (requested_exit >= 0) end_run(requested_exit);
+    if (requested_exit.load() >= 0) end_run(requested_exit.load());
     if (stop_requested) {
         stop_requested = 0;
         suspend_run(stop_until_continued);

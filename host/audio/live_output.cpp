@@ -147,10 +147,11 @@ uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(AudioTimeline
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
     if (!running() || paused_) return;
-    // Past `clock` by two buffers more, so the band-limited step is fully out and the last
-    // buffer the device gets is quiet all through.
+    // Past `clock` by three buffers more: the band-limited step is fully out, a whole quiet
+    // buffer follows it, and the device has been handed that buffer (it asks for the next
+    // only once it has taken the last).
     uint32_t buffer = device_frames_ > BUFFER_FRAMES ? device_frames_ : BUFFER_FRAMES;
-    uint64_t until = clock + speaker_.clock_of_frame(2 * buffer);
+    uint64_t until = clock + speaker_.clock_of_frame(3 * buffer);
     // That takes a few milliseconds; a stalled device is not waited for long.
     int64_t give_up = AudioTimeline::monotonic_ns() + 100'000'000;
     while (speaker_.rendered_clock() < until && AudioTimeline::monotonic_ns() < give_up) {

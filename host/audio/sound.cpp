@@ -54,7 +54,8 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         // A file past the size limit is a write error to report, not a reason to die.
         signal(SIGXFSZ, SIG_IGN);
         recording = std::make_unique<RecordingWriter>();
-        if (!recording->open(options.output, options.rate, error)) {
+        // Four seconds of queue: room for the disk to stall a while at any rate.
+        if (!recording->open(options.output, options.rate, error, (size_t)options.rate * 4)) {
             recording.reset();
             return false;
         }
@@ -87,7 +88,13 @@ void sound_end(void) {
     }
     if (recording) {
         recording->close();
-        if (recording->failed()) fprintf(stderr, "wavor: %s\n", recording->error().c_str());
+        if (recording->failed()) {
+            fprintf(stderr, "wavor: %s\n", recording->error().c_str());
+        } else if (recording->frames_dropped() > 0) {
+            // The device never waits for the disk: what did not fit in the queue is missing.
+            fprintf(stderr, "wavor: %s lacks %llu samples the disk could not take in time\n",
+                    recording->path().c_str(), (unsigned long long)recording->frames_dropped());
+        }
         recording.reset();
     }
 }

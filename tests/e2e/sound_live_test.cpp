@@ -33,6 +33,25 @@ double swing_at_end(const std::vector<float>& samples, double seconds, double ra
     return *high - *low;
 }
 
+// The recording holds exactly what the callback gave the device. SDL itself gives the device
+// buffers of silence without asking the callback while it starts and closes it: those may
+// stand before and after, all 0.
+void expect_recording_is_what_was_played(const std::vector<float>& recorded, const std::vector<float>& played) {
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_LE(recorded.size(), played.size());
+    size_t extra = played.size() - recorded.size();
+    EXPECT_LE(extra, 4096u);
+    bool found = false;
+    for (size_t offset = 0; offset <= extra && !found; ++offset) {
+        found = std::equal(recorded.begin(), recorded.end(), played.begin() + (long)offset) &&
+                std::all_of(played.begin(), played.begin() + (long)offset, [](float x) { return x == 0.0f; }) &&
+                std::all_of(played.begin() + (long)(offset + recorded.size()), played.end(),
+                            [](float x) { return x == 0.0f; });
+    }
+    EXPECT_TRUE(found) << "the recording (" << recorded.size() << " samples) is not what was played ("
+                       << played.size() << ")";
+}
+
 TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     ScratchFolder folder;
     std::string device = folder.path("device.raw"), file = folder.path("live.wav");
@@ -45,9 +64,7 @@ TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
     EXPECT_EQ(recording.sample_rate, 48000);
-    // The recording is exactly what the device was given.
-    ASSERT_EQ(recording.samples.size(), played.size());
-    EXPECT_TRUE(recording.samples == played);
+    expect_recording_is_what_was_played(recording.samples, played);
     // About a second of tone (the device opens as the tone starts).
     EXPECT_GT(played.size(), 48000u * 9 / 10);
     EXPECT_LT(played.size(), 48000u * 3);
@@ -124,7 +141,7 @@ TEST_P(LiveWayOut, SoundStopsAndRecordingIsClosed) {
     EXPECT_LT(swing_at_end(played, 0.002, 48000), 0.05);
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
-    EXPECT_EQ(recording.samples.size(), played.size());
+    expect_recording_is_what_was_played(recording.samples, played);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // the tone's frequency measured in it, a sweep split into its holds, and the text a render
 // writes compared with a live run's.
 #include <math.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -165,6 +166,23 @@ TEST(Render, WritesTheSameTextAsALiveRun) {
     EXPECT_NE(rendered.output.find("Frequency requested= 440 Hz"), std::string::npos);
     EXPECT_EQ(rendered.output, live.output);
     EXPECT_EQ(rendered.errors, "");
+}
+
+TEST(Render, SigtermEndsALongRenderWithTheFileClosedAndValid) {
+    ScratchFolder folder;
+    std::string file = folder.path("day.wav");
+    SoundRun launch{{"--render", "--output=" + file, "--rate=8000", "--duration=86400", "440"}};
+    launch.signal_number = SIGTERM;
+    launch.signal_after = std::chrono::milliseconds(300);
+    SoundResult run = run_wavor(launch);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.killed_by, SIGTERM);
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    EXPECT_GT(recording.samples.size(), 8000u);  // well into the render
+    size_t from = recording.samples.size() - 8000;
+    EXPECT_NEAR(measure_frequency(recording.samples.data() + from, 8000, 8000), produced_hz(440),
+                produced_hz(440) * 0.001);
 }
 
 TEST(Render, SweepRunsFarFasterThanItsLength) {
