@@ -62,6 +62,10 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording->set_failure_hook(recording_failed);
     }
     if (options.render) {
+        if (!recording) {
+            error = "--render needs --output=FILE to render into";
+            return false;
+        }
         int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
         offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
         previous_time_source = use_time_source(OfflineRender::time_source(*offline));
