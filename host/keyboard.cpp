@@ -1,8 +1,8 @@
 // Keys from standard input: a terminal in raw mode, or a pipe or file read as keys typed
-// ahead. The key test waits up to a millisecond when nothing is there, so the tone loop's
-// polling costs next to nothing; at the end of the input (or a terminal hang-up) the test
-// keeps answering "no key", paced the same way, and a key read, which could never be
-// answered, ends the run as an ordinary end.
+// ahead. The key test waits up to a hundredth of a second when nothing is there (input ends
+// the wait at once), so the tone loop's polling costs next to nothing; at the end of the
+// input (or a terminal hang-up) the test keeps answering "no key", paced the same way, and a
+// key read, which could never be answered, ends the run as an ordinary end.
 #include <errno.h>
 #include <poll.h>
 #include <time.h>
@@ -16,7 +16,9 @@
 
 namespace {
 
-const int KEY_TEST_WAIT_MS = 1;
+// Input wakes the wait at once, so this bounds only how often an idle loop polls: a hundred
+// times a second.
+const int KEY_TEST_WAIT_MS = 10;
 
 KeyDecoder decoder;
 bool input_ended = false;
