@@ -15,6 +15,7 @@ const int64_t HUNDREDTHS_PER_SECOND = 100;
 
 bool have_reading = false;
 int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second since 1970
+bool repeated = false;        // the kept reading has already been answered twice
 
 // Floor division, so that a reading before 1970 still splits into valid fields.
 int64_t floor_div(int64_t a, int64_t b) {
@@ -24,13 +25,21 @@ int64_t floor_div(int64_t a, int64_t b) {
 void take_reading(void) {
     int64_t hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
     if (have_reading && hundredths == kept_hundredths) {
-        // The clock has not moved since the last reading: wait for its next hundredth
+        if (!repeated) {
+            // One repeat is answered at once: the reading that ends a hold and the one that
+            // starts the next fall in the same hundredth on a PC too, and waiting here would
+            // lengthen every hold by a hundredth.
+            repeated = true;
+            return;
+        }
+        // The clock has not moved since the last readings: wait for its next hundredth
         // instead of answering the same again, so that a hold polls a hundred times a
         // second rather than millions.
         host_sleep_until_ns((kept_hundredths + 1) * NS_PER_HUNDREDTH);
         handle_pending_signals();
         hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
     }
+    repeated = hundredths == kept_hundredths && have_reading;
     kept_hundredths = hundredths;
     have_reading = true;
 }

@@ -1,6 +1,13 @@
 #include "host_options.h"
 
+#include <errno.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <string>
 #include <string_view>
+
+#include "run/command_line.h"
 
 namespace {
 
@@ -22,12 +29,73 @@ bool show_version(HostOptions& options, std::string_view) {
     return true;
 }
 
+bool refuse(HostOptions& options, std::string message);
+
+bool set_output(HostOptions& o, std::string_view value) {
+    if (value.empty()) return refuse(o, "option '--output' needs a file name");
+    o.sound.output = std::string(value);
+    return true;
+}
+
+bool set_rate(HostOptions& o, std::string_view value) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    long rate = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || rate < (long)SoundOptions::LOWEST_RATE ||
+        rate > (long)SoundOptions::HIGHEST_RATE) {
+        return refuse(o, "option '--rate' needs a sample rate from " +
+                             std::to_string(SoundOptions::LOWEST_RATE) + " to " +
+                             std::to_string(SoundOptions::HIGHEST_RATE) + ", not '" + text + "'");
+    }
+    o.sound.rate = (uint32_t)rate;
+    return true;
+}
+
+bool set_render(HostOptions& o, std::string_view) {
+    o.sound.render = true;
+    return true;
+}
+
+bool set_duration(HostOptions& o, std::string_view value) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    double seconds = strtod(text.c_str(), &end);
+    // Up to a hundred years; a whole number of nanoseconds.
+    if (text.empty() || *end != '\0' || errno != 0 || !isfinite(seconds) || seconds <= 0 ||
+        seconds > 3.2e9) {
+        return refuse(o, "option '--duration' needs a number of seconds above 0, not '" + text + "'");
+    }
+    o.sound.duration_ns = (int64_t)llround(seconds * 1e9);
+    return true;
+}
+
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
     {"--help", false, show_help},
     {"-h", false, show_help},
     {"--version", false, show_version},
+    {"--output", true, set_output},
+    {"--rate", true, set_rate},
+    {"--render", false, set_render},
+    {"--duration", true, set_duration},
 };
+
+// The options that only make sense together.
+void check_sound_options(HostOptions& options) {
+    if (options.action != HostOptions::Run || !options.sound.render) return;
+    if (options.sound.output.empty()) {
+        refuse(options, "--render needs --output=FILE to render into");
+        return;
+    }
+    int count = (int)options.words.size();
+    const char* const* words = options.words.data();
+    if (options.sound.duration_ns == 0 && !has_help_switch(count, words) &&
+        parse_command_line(count, words).mode == KeyboardMode) {
+        refuse(options, "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
+    }
+}
 
 bool is_host_option(std::string_view word) {
     return word.starts_with("--") || word == "-h";
@@ -80,6 +148,7 @@ HostOptions parse_host_options(int argc, const char* const* argv) {
         if (!apply_option(options, word, next, used_next)) return options;
         if (used_next) ++i;
     }
+    check_sound_options(options);
     return options;
 }
 
@@ -94,4 +163,12 @@ const char HOST_USAGE[] =
     "Host options:\n"
     "  -h, --help         show this help and exit\n"
     "  --version          show the version and exit\n"
+    "  --output=FILE      record the sound into FILE; its type follows the extension:\n"
+    "                     .wav .flac .ogg .opus .aiff .au .caf .w64\n"
+    "  --rate=N           samples per second, 8000 to 192000 (default 48000)\n"
+    "  --render           no sound device and no waiting: render the run into the\n"
+    "                     --output file as fast as it goes; every prompt is answered\n"
+    "                     with Enter and the tone is left alone\n"
+    "  --duration=SECONDS end the run as if Esc were pressed once the tone has sounded\n"
+    "                     that long (a sweep then stops after its current hold)\n"
     "  --                 pass every later word to the program unchanged\n";

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_options.h"
+
 struct HostOptions {
     enum Action { Run, ShowHelp, ShowVersion, Refuse };
     Action action = Run;
     std::string error;               // Refuse: the message for standard error, without "\n"
     std::vector<const char*> words;  // the words for run_program
+    SoundOptions sound;              // --output, --rate, --render, --duration
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

@@ -1,13 +1,14 @@
 // Keys from standard input: a terminal in raw mode, or a pipe or file read as keys typed
-// ahead. The key test waits up to a millisecond when nothing is there, so the tone loop's
-// polling costs next to nothing; at the end of the input (or a terminal hang-up) the test
-// keeps answering "no key", paced the same way, and a key read, which could never be
-// answered, ends the run as an ordinary end.
+// ahead. The key test waits up to a hundredth of a second when nothing is there (input ends
+// the wait at once), so the tone loop's polling costs next to nothing; at the end of the
+// input (or a terminal hang-up) the test keeps answering "no key", paced the same way, and a
+// key read, which could never be answered, ends the run as an ordinary end.
 #include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "audio/sound.h"
 #include "key_decoder.h"
 #include "platform.h"
 #include "run_end.h"
@@ -15,7 +16,9 @@
 
 namespace {
 
-const int KEY_TEST_WAIT_MS = 1;
+// Input wakes the wait at once, so this bounds only how often an idle loop polls: a hundred
+// times a second.
+const int KEY_TEST_WAIT_MS = 10;
 
 KeyDecoder decoder;
 bool input_ended = false;
@@ -69,6 +72,8 @@ void pause_ms(int milliseconds) {
 
 extern "C" bool key_waiting(void) {
     handle_pending_signals();
+    bool scripted_waiting;
+    if (scripted_key_test(&scripted_waiting)) return scripted_waiting;
     if (decoder.has_key()) return true;
     if (input_ended) {
         pause_ms(KEY_TEST_WAIT_MS);
@@ -79,6 +84,8 @@ extern "C" bool key_waiting(void) {
 }
 
 extern "C" uint8_t key_read(void) {
+    uint8_t scripted;
+    if (scripted_key_read(&scripted)) return scripted;
     for (;;) {
         handle_pending_signals();
         if (decoder.has_key()) return decoder.take_key();

@@ -2,6 +2,9 @@
 // program with the remaining words. Its result is the exit code.
 #include <stdio.h>
 
+#include <string>
+
+#include "audio/sound.h"
 #include "host_options.h"
 #include "run/run_program.h"
 #include "run_end.h"
@@ -18,8 +21,13 @@ int main(int argc, char** argv) {
     }
 
     install_signal_handlers();
+    std::string sound_error;
+    if (!sound_begin(options.sound, sound_error)) {
+        fprintf(stderr, "wavor: %s\n", sound_error.c_str());
+        return 2;
+    }
     if (!terminal_begin()) {
-        terminal_restore();
+        finish_run();
         fputs("wavor: cannot set the terminal to raw input\n", stderr);
         return 2;
     }

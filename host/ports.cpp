@@ -1,40 +1,14 @@
-// Ports 42h, 43h and 61h over the emulated state: writes are kept, reads give back the
-// latest byte (port 42h gives the low byte of the divisor).
-#include "emulated_ports.h"
+// Ports 42h, 43h and 61h are the emulated PC speaker's. Each write is stamped with the
+// timer clock of the moment it is made, in the audio's own time (live: where "now" falls in
+// what is being played; offline: the clock rendered so far), so it sounds exactly when it
+// was made. Safe from any thread: the speaker takes its own lock.
+#include "audio/sound.h"
 #include "platform.h"
+#include "speaker/pc_speaker.h"
 
-std::mutex emulated_ports_lock;
-EmulatedPorts emulated_ports;
-
-extern "C" uint8_t port_read(uint16_t port) {
-    return with_emulated_ports([port](EmulatedPorts& ports) -> uint8_t {
-        switch (port) {
-            case 0x61: return ports.system_control;
-            case 0x42: return (uint8_t)ports.divisor;
-            default: return 0xFF;
-        }
-    });
-}
+extern "C" uint8_t port_read(uint16_t port) { return sound_speaker().port_read(port); }
 
 extern "C" void port_write(uint16_t port, uint8_t value) {
-    with_emulated_ports([port, value](EmulatedPorts& ports) {
-        switch (port) {
-            case 0x61: ports.system_control = value; break;
-            case 0x43:
-                // Channel 2 (bits 7-6 = 10): a new mode restarts the low/high byte order.
-                if ((value >> 6) == 2) {
-                    ports.timer_mode = value;
-                    ports.next_is_high = false;
-                }
-                break;
-            case 0x42:
-                if (!ports.next_is_high) {
-                    ports.low_byte = value;
-                } else {
-                    ports.divisor = (uint16_t)(ports.low_byte | value << 8);
-                }
-                ports.next_is_high = !ports.next_is_high;
-                break;
-        }
-    });
+    if (port == 0x61 && (value & 0x03) == 0x03) sound_tone_started();
+    sound_speaker().port_write(port, value, sound_clock_now());
 }

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include "audio/sound.h"
 #include "platform.h"
 #include "run_end.h"
 #include "terminal.h"
@@ -14,6 +17,8 @@ namespace {
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
+// Set from other threads too: an atomic (lock-free, so also safe in a signal handler).
+std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
 
 void wake(void) {
@@ -85,14 +90,22 @@ void install_signal_handlers(void) {
 
 int signal_wake_fd(void) { return wake_pipe[0]; }
 
+void request_run_end(int exit_code) {
+    int none = -1;
+    requested_exit.compare_exchange_strong(none, exit_code);
+    wake();
+}
+
 void suspend_run(void (*stop)(void)) {
     // Silent while stopped: the gate bits are closed and given back afterwards.
     uint8_t control = port_read(0x61);
     port_write(0x61, (uint8_t)(control & 0xFC));
+    sound_suspend();
     terminal_restore();
     stop();
     continued = 0;
     terminal_raw_again();
+    sound_resume();
     port_write(0x61, control);
 }
 
@@ -103,6 +116,7 @@ void handle_pending_signals(void) {
         }
     }
     if (ending_signal != 0) end_run_by_signal(ending_signal);
+    if (requested_exit.load() >= 0) end_run(requested_exit.load());
     if (stop_requested) {
         stop_requested = 0;
         suspend_run(stop_until_continued);

@@ -15,6 +15,9 @@ void install_signal_handlers(void);
 int signal_wake_fd(void);
 // Acts on the signals noted since the last call (may not return).
 void handle_pending_signals(void);
+// From any thread (async-signal-safe): the run is to end with `exit_code` at the main
+// thread's next wait, as an ordinary end.
+void request_run_end(int exit_code);
 // What Ctrl-Z does: the speaker silenced and the terminal restored, then `stop`, which
 // returns when the job is continued, then raw mode and the speaker as they were.
 void suspend_run(void (*stop)(void));

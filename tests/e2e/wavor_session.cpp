@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -139,7 +140,14 @@ std::unique_ptr<WavorSession> WavorSession::with_input_file(Launch launch,
 void WavorSession::start(const Launch& launch, int stdin_fd, int stdout_fd, int stderr_fd) {
     std::vector<std::string> argv_words = {WAVOR_BINARY};
     argv_words.insert(argv_words.end(), launch.args.begin(), launch.args.end());
-    std::vector<std::string> env_words = environment_with(launch.env);
+    // The runs play into SDL's silent "dummy" device unless a test names a driver: no test
+    // sounds through the machine's speakers, or depends on whether it has any.
+    std::vector<std::string> extra = launch.env;
+    bool names_driver = std::any_of(extra.begin(), extra.end(), [](const std::string& setting) {
+        return setting.rfind("SDL_AUDIODRIVER=", 0) == 0;
+    });
+    if (!names_driver) extra.insert(extra.begin(), "SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> env_words = environment_with(extra);
     std::vector<char*> argv = pointers_to(argv_words);
     std::vector<char*> envp = pointers_to(env_words);
     fflush(nullptr);

@@ -133,13 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"NewYearUtc", "UTC", 0, at(23, 59, 59, 99, 9), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostClock, AReadingThatWouldRepeatWaitsForTheNextHundredth) {
+TEST_F(HostClock, AReadingThatWouldRepeatTwiceWaitsForTheNextHundredth) {
     ScriptedTime::now = at(10, 0, 0, 0) + 1'000'000;
     int64_t first = read_hundredths_clock();
-    // The time source has not moved: the clock sleeps until the next hundredth begins.
+    // The time source has not moved. One repeat is answered at once (a hold's end and the
+    // next hold's start share a hundredth); the one after sleeps until the next hundredth.
     int64_t second = read_hundredths_clock();
-    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(ScriptedTime::sleeps.empty());
+    int64_t third = read_hundredths_clock();
+    EXPECT_EQ(third, first + 1);
     EXPECT_EQ(ScriptedTime::sleeps, (std::vector<int64_t>{at(10, 0, 0, 1)}));
+}
+
+TEST_F(HostClock, BackToBackHoldsLastTheirLengthEach) {
+    // A hold ends at its first reading n + 1 hundredths past its start: two holds of 200 in a
+    // row take 4.02 s, not 4.03, when the second starts in the hundredth the first ended in.
+    ScriptedTime::now = at(10, 0, 0, 0);
+    ScriptedTime::step_per_reading = 1'000;
+    hold_hundredths(200);
+    hold_hundredths(200);
+    EXPECT_GE(ScriptedTime::now, at(10, 0, 4, 2));
+    EXPECT_LT(ScriptedTime::now, at(10, 0, 4, 3));
 }
 
 TEST_F(HostClock, AHoldMakesAboutOneReadingPerHundredth) {
@@ -150,7 +165,7 @@ TEST_F(HostClock, AHoldMakesAboutOneReadingPerHundredth) {
     hold_hundredths(200);
     EXPECT_GE(ScriptedTime::now, at(11, 0, 1, 1));
     EXPECT_LT(ScriptedTime::now, at(11, 0, 1, 3));
-    EXPECT_LE(ScriptedTime::readings, 2 * 202);
+    EXPECT_LE(ScriptedTime::readings, 3 * 202);
 }
 
 }  // namespace

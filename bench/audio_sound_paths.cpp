@@ -1,0 +1,316 @@
+// Measurements of the sound paths, printed side by side:
+//   1. live CPU: the whole wavor process (every thread) while a 440 Hz tone sounds through
+//      SDL's disk audio driver, as CPU time over wall time, beside the same run with no
+//      device at all (the host's own idle cost) — median of several runs;
+//   2. retune latency: in this process, the real SDL disk device path with a speaker behind
+//      it; a new divisor is written at a known moment and the sample where the new pitch
+//      begins is found in what the device was given;
+//   3. offline render speed: a 204-second sweep rendered into a WAV file, as a multiple of
+//      real time;
+//   4. memory over a 24-hour offline render: peak RSS early in the run and at its end.
+//
+//   audio_sound_paths [--quick]      (--quick: shorter runs, and a 1-hour render for step 4)
+#include <fcntl.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_timeline.h"
+#include "audio/live_output.h"
+#include "speaker/pc_speaker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct WholeRun {
+    double wall_s = 0;
+    double cpu_s = 0;
+    long peak_rss_kb = 0;        // ru_maxrss at the end
+    long early_peak_rss_kb = 0;  // VmHWM a little after the start
+    long late_peak_rss_kb = 0;   // VmHWM at the last look before the end
+    int status = 0;
+};
+
+long vm_hwm_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+// Runs wavor with `args`, keys from `keys`, output thrown away; `env` added.
+WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::string& keys, double early_look_s = 1.0) {
+    char keys_path[] = "/tmp/wavor-bench-keys-XXXXXX";
+    int keys_fd = mkstemp(keys_path);
+    if (write(keys_fd, keys.data(), keys.size()) < 0) perror("keys");
+    close(keys_fd);
+    std::vector<std::string> words = {WAVOR_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    auto started = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& setting : env) putenv(strdup(setting.c_str()));
+        int in = open(keys_path, O_RDONLY);
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(null_fd, 1);
+        execv(WAVOR_BINARY, argv.data());
+        _exit(127);
+    }
+    WholeRun run;
+    rusage usage = {};
+    bool looked_early = false;
+    for (;;) {
+        pid_t done = wait4(pid, &run.status, WNOHANG, &usage);
+        if (done == pid) break;
+        double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        long hwm = vm_hwm_kb(pid);
+        if (hwm > 0) {
+            if (!looked_early && elapsed >= early_look_s) {
+                run.early_peak_rss_kb = hwm;
+                looked_early = true;
+            }
+            run.late_peak_rss_kb = hwm;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.wall_s = std::chrono::duration<double>(Clock::now() - started).count();
+    run.cpu_s = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                usage.ru_stime.tv_usec / 1e6;
+    run.peak_rss_kb = usage.ru_maxrss;
+    unlink(keys_path);
+    return run;
+}
+
+const char* START_KEYS = "\r\r\r\r";
+
+void live_cpu(bool quick) {
+    const int rounds = quick ? 3 : 5;
+    const std::string seconds = quick ? "3" : "10";
+    std::vector<double> with_device, without_device;
+    for (int i = 0; i < rounds; ++i) {
+        WholeRun disk = run_wavor({"--duration=" + seconds, "440"},
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS);
+        WholeRun none = run_wavor({"--duration=" + seconds, "440"}, {"SDL_AUDIODRIVER=none"}, START_KEYS);
+        with_device.push_back(100 * disk.cpu_s / disk.wall_s);
+        without_device.push_back(100 * none.cpu_s / none.wall_s);
+    }
+    double a = median(with_device), b = median(without_device);
+    printf("live CPU, %s s of 440 Hz, median of %d runs (whole process, CPU time / wall time):\n",
+           seconds.c_str(), rounds);
+    printf("  through the SDL disk driver   %5.2f %% of one core\n", a);
+    printf("  no device (silent)            %5.2f %% of one core\n", b);
+    printf("  ratio                         %5.2f\n\n", b > 0 ? a / b : 0.0);
+}
+
+// ---- Retune latency ------------------------------------------------------------------------
+
+void write_divisor(PcSpeaker& speaker, LiveOutput& live, uint16_t divisor) {
+    speaker.port_write(0x43, 0xB6, live.clock_now());
+    speaker.port_write(0x42, (uint8_t)divisor, live.clock_now());
+    speaker.port_write(0x42, (uint8_t)(divisor >> 8), live.clock_now());
+}
+
+// Positions of the zero crossings (both ways) of `samples`: a crossing counts once the
+// signal has gone past 0.1 on the other side, and is placed where it passed zero.
+std::vector<double> crossings(const std::vector<float>& samples) {
+    std::vector<double> at;
+    int side = 0;
+    for (size_t n = 1; n < samples.size(); ++n) {
+        int now = samples[n] > 0.1f ? 1 : samples[n] < -0.1f ? -1 : 0;
+        if (now == 0 || now == side) continue;
+        side = now;
+        size_t k = n;
+        while (k > 1 && (samples[k - 1] > 0) == (samples[n] > 0)) --k;
+        double a = samples[k - 1], c = samples[k];
+        at.push_back((double)(k - 1) + (c != a ? -a / (c - a) : 0.0));
+    }
+    return at;
+}
+
+void retune_latency(bool quick) {
+    char path[] = "/tmp/wavor-bench-disk-XXXXXX";
+    close(mkstemp(path));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path, 1);
+    const uint32_t rate = 48000;
+    PcSpeaker speaker(rate);
+    LiveOutput live(speaker, nullptr);
+    std::string error;
+    if (!live.open_device(error)) {
+        printf("retune latency: no disk device (%s)\n\n", error.c_str());
+        return;
+    }
+    const uint16_t LOW = 2711, HIGH = 1193;  // 440.12 Hz and 1000.15 Hz: half-periods 54.5 and 24 samples
+    write_divisor(speaker, live, LOW);
+    speaker.port_write(0x61, 0x03, live.clock_now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // When each buffer reached the device: a watcher notes the moment the frames rendered
+    // move on (the disk driver writes a buffer out as soon as the callback has filled it).
+    struct Handed {
+        int64_t at_ns;
+        uint64_t frames_before, frames_after;
+    };
+    std::vector<Handed> handed;
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        uint64_t last = speaker.rendered_frames();
+        while (watching) {
+            uint64_t now = speaker.rendered_frames();
+            if (now != last) {
+                handed.push_back({AudioTimeline::monotonic_ns(), last, now});
+                last = now;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+
+    struct Retune {
+        int64_t written_ns;
+        uint64_t not_before_frame;  // frames already rendered when the write was made
+        uint16_t divisor;
+    };
+    std::vector<Retune> retunes;
+    const int count = quick ? 10 : 30;
+    srand(12345);
+    uint32_t buffer = live.device_buffer_frames();
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(120'000 + rand() % 20'000));
+        uint16_t divisor = i % 2 == 0 ? HIGH : LOW;
+        retunes.push_back({AudioTimeline::monotonic_ns(), speaker.rendered_frames(), divisor});
+        write_divisor(speaker, live, divisor);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    watching = false;
+    watcher.join();
+    live.close();
+
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+    std::vector<float> played(bytes.size() / 4);
+    memcpy(played.data(), bytes.data(), played.size() * 4);
+    std::vector<double> edges = crossings(played);
+
+    // The moment sample `frame` is played: its buffer's hand-over plus its place in it.
+    auto played_at_ns = [&](double frame) -> int64_t {
+        for (const Handed& h : handed) {
+            if (frame < (double)h.frames_after) {
+                double offset = std::max(0.0, frame - (double)h.frames_before);
+                return h.at_ns + (int64_t)(offset * 1e9 / rate);
+            }
+        }
+        return -1;
+    };
+
+    std::vector<double> latency_ms;
+    for (const Retune& r : retunes) {
+        // The new pitch begins at the first half-period of the new length after the write.
+        bool to_high = r.divisor == HIGH;
+        for (size_t k = 1; k < edges.size(); ++k) {
+            if (edges[k - 1] < (double)r.not_before_frame) continue;
+            double half = edges[k] - edges[k - 1];
+            if (to_high ? half < 36 : half > 42) {
+                int64_t at = played_at_ns(edges[k - 1]);
+                if (at >= 0) latency_ms.push_back((at - r.written_ns) / 1e6);
+                break;
+            }
+        }
+    }
+    std::sort(latency_ms.begin(), latency_ms.end());
+    printf("retune latency, port write to the first half-period of the new pitch in the device's\n");
+    printf("output (SDL disk driver, %u-frame buffers at %u Hz), %zu retunes 440 <-> 1000 Hz:\n", buffer,
+           rate, latency_ms.size());
+    if (!latency_ms.empty()) {
+        printf("  median %5.2f ms   min %5.2f ms   max %5.2f ms\n", median(latency_ms), latency_ms.front(),
+               latency_ms.back());
+    }
+    printf("  (a real device adds its own buffering: SDL's pipewire and pulseaudio drivers ask for\n");
+    printf("   %u-frame periods, %.1f ms)\n\n", buffer, buffer * 1000.0 / rate);
+}
+
+// ---- Offline rendering ---------------------------------------------------------------------
+
+void render_speed(bool quick) {
+    char folder[] = "/tmp/wavor-bench-render-XXXXXX";
+    mkdtemp(folder);
+    std::string file = std::string(folder) + "/sweep.wav";
+    std::vector<double> seconds;
+    for (int i = 0; i < (quick ? 3 : 7); ++i) {
+        WholeRun run = run_wavor({"--render", "--output=" + file, "35", "45"}, {}, "");
+        seconds.push_back(run.wall_s);
+    }
+    // 101 holds, each lasting until the clock has passed 2 s (2.01 s the first, 2.02 s the
+    // others, on a clock of hundredths).
+    const double audio_s = 2.01 + 100 * 2.02;
+    double m = median(seconds);
+    printf("offline render, sweep 35..45 Hz (%.2f s of audio) into WAV, whole process, median of %zu:\n",
+           audio_s, seconds.size());
+    printf("  %.3f s wall   %.0f x real time\n\n", m, audio_s / m);
+    unlink(file.c_str());
+    rmdir(folder);
+}
+
+void render_memory(bool quick) {
+    // The recording goes to /dev/null by a name with the format's extension, so a day of
+    // audio needs no disk; the renderer, writer thread and libsndfile do all their work.
+    char folder[] = "/tmp/wavor-bench-day-XXXXXX";
+    mkdtemp(folder);
+    std::string file = std::string(folder) + "/day.wav";
+    if (symlink("/dev/null", file.c_str()) != 0) perror("symlink");
+    const char* duration = quick ? "3600" : "86400";
+    WholeRun run = run_wavor({"--render", "--output=" + file, std::string("--duration=") + duration, "440"}, {},
+                             "", 1.0);
+    printf("offline render of %s s of 440 Hz into WAV (to /dev/null):\n", duration);
+    printf("  took %.1f s (%.0f x real time)\n", run.wall_s, atof(duration) / run.wall_s);
+    printf("  peak RSS after 1 s of rendering (%.0f s of audio): %ld kB\n", atof(duration) / run.wall_s,
+           run.early_peak_rss_kb);
+    printf("  peak RSS at the end:                                %ld kB (ru_maxrss %ld kB)\n",
+           run.late_peak_rss_kb, run.peak_rss_kb);
+    printf("  ratio end / early:                                  %.3f\n\n",
+           run.early_peak_rss_kb > 0 ? (double)run.late_peak_rss_kb / run.early_peak_rss_kb : 0.0);
+    unlink(file.c_str());
+    rmdir(folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && strcmp(argv[1], "--quick") == 0;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    live_cpu(quick);
+    retune_latency(quick);
+    render_speed(quick);
+    render_memory(quick);
+    return 0;
+}

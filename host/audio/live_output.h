@@ -1,0 +1,75 @@
+// The speaker heard live: an SDL audio device whose callback renders the speaker, or, when
+// there is no device but a recording is wanted, a thread that renders by the wall clock so
+// the recording still fills in real time. Either way the samples rendered go to the
+// recording as they are played (the recording is exactly what the speaker plays), and the
+// timeline tells port writes where "now" is in the audio.
+#ifndef WAVOR_HOST_LIVE_OUTPUT_H
+#define WAVOR_HOST_LIVE_OUTPUT_H
+
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_timeline.h"
+
+class PcSpeaker;
+class RecordingWriter;
+
+class LiveOutput {
+public:
+    // Frames per buffer: small, so that a retune is heard within a few milliseconds.
+    static constexpr uint32_t BUFFER_FRAMES = 256;
+
+    LiveOutput(PcSpeaker& speaker, RecordingWriter* recording);
+    ~LiveOutput();
+    LiveOutput(const LiveOutput&) = delete;
+    LiveOutput& operator=(const LiveOutput&) = delete;
+
+    // Opens the default SDL audio device and starts it. False (with SDL's reason in `error`)
+    // when there is none to be had.
+    bool open_device(std::string& error);
+    // No device: renders by the wall clock on a thread of its own, for the recording.
+    void start_pacing();
+
+    bool has_device() const { return device_ != 0; }
+    // Something renders (device or pacing thread). Safe from any thread.
+    bool running() const { return running_.load(std::memory_order_acquire); }
+
+    // The timer clock of "now" in the audio being played.
+    uint64_t clock_now() const;
+
+    // Waits (a little, never long) until everything up to `clock` has been rendered, so a
+    // closing gate is heard before the sound stops.
+    void wait_rendered(uint64_t clock) const;
+    // Silent while stopped (Ctrl-Z), then playing again.
+    void pause();
+    void resume();
+    // Stops rendering and closes the device. Repeatable.
+    void close();
+
+    // SDL's own figures for the device opened (for the benchmarks).
+    uint32_t device_rate() const { return device_rate_; }
+    uint32_t device_buffer_frames() const { return device_frames_; }
+
+private:
+    static void callback(void* self, uint8_t* stream, int length);
+    void render_buffer(float* out, uint32_t frames);
+    void pace();
+
+    PcSpeaker& speaker_;
+    RecordingWriter* recording_;
+    AudioTimeline timeline_;
+    uint32_t device_ = 0;
+    uint32_t device_rate_ = 0;
+    uint32_t device_frames_ = 0;
+    std::thread pacer_;
+    std::atomic<bool> stop_pacer_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> running_{false};
+    std::vector<float> pacer_buffer_;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// Offline rendering: no device and no waiting. The program's clock is the rendered audio
+// itself: a clock read that would wait for the next hundredth, or a key test that finds no
+// key, renders that much audio into the recording instead, so a run of hours is written in
+// seconds with every hold exactly as long as it would be live.
+#ifndef WAVOR_HOST_OFFLINE_RENDER_H
+#define WAVOR_HOST_OFFLINE_RENDER_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "time_source.h"
+
+class PcSpeaker;
+class RecordingWriter;
+
+class OfflineRender {
+public:
+    // The virtual clock starts at `start_ns` (wall time, rounded down to a hundredth).
+    OfflineRender(PcSpeaker& speaker, RecordingWriter& recording, int64_t start_ns);
+
+    // The virtual time: the start plus the audio rendered so far.
+    int64_t now_ns() const;
+    // Renders until the virtual time has reached `deadline_ns`. False when the recording
+    // cannot take any more.
+    bool render_until_ns(int64_t deadline_ns);
+
+    // A time source that reads and advances this clock (one render at a time).
+    static TimeSource time_source(OfflineRender& render);
+
+private:
+    PcSpeaker& speaker_;
+    RecordingWriter& recording_;
+    int64_t start_ns_;
+    std::vector<float> buffer_;
+};
+
+#endif

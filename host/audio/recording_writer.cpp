@@ -1,0 +1,217 @@
+#include "audio/recording_writer.h"
+
+#include <errno.h>
+#include <string.h>
+#include <strings.h>
+
+#include <chrono>
+
+#include <sndfile.h>
+
+namespace {
+
+const auto HEADER_INTERVAL = std::chrono::seconds(1);
+const auto WRITER_POLL = std::chrono::milliseconds(20);
+const size_t WRITE_CHUNK = 8192;
+
+struct ExtensionFormat {
+    const char* extension;
+    int format;
+};
+
+const ExtensionFormat EXTENSION_FORMATS[] = {
+    {"wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},  // auto-downgraded to WAV below 4 GiB
+    {"wave", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+    {"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+    {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {"aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {"aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {"au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+    {"snd", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+    {"caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+};
+
+}  // namespace
+
+int recording_format_for(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+    std::string extension = path.substr(dot + 1);
+    for (const ExtensionFormat& entry : EXTENSION_FORMATS) {
+        if (strcasecmp(extension.c_str(), entry.extension) == 0) return entry.format;
+    }
+    return 0;
+}
+
+RecordingWriter::~RecordingWriter() { close(); }
+
+bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
+                           size_t queue_frames) {
+    path_ = path;
+    int format = recording_format_for(path);
+    if (format == 0) {
+        error = "cannot write " + path +
+                ": unknown file type (use .wav, .flac, .ogg, .opus, .aiff, .au, .caf or .w64)";
+        return false;
+    }
+    SF_INFO info = {};
+    info.samplerate = (int)sample_rate;
+    info.channels = 1;
+    info.format = format;
+    if (!sf_format_check(&info)) {
+        error = "cannot write " + path + ": this file type cannot hold " +
+                std::to_string(sample_rate) + " samples a second";
+        return false;
+    }
+    errno = 0;
+    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) {
+        // libsndfile's own text says little for a missing folder or a denied file; the
+        // system's reason is the one a user can act on.
+        int saved = errno;
+        error = "cannot write " + path + ": " + (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
+        return false;
+    }
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) {
+        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    }
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        // The speaker's full swing is 0.8 of full scale: no clipping to ask for, but a float
+        // outside [-1, 1] must never wrap around in an integer file.
+        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    }
+    ring_.assign(queue_frames, 0.0f);
+    head_ = tail_ = 0;
+    stopping_ = false;
+    failed_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+size_t RecordingWriter::queued() const {
+    return (size_t)(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
+}
+
+void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
+    if (file_ == nullptr || failed()) return;
+    uint64_t head = head_.load(std::memory_order_relaxed);
+    size_t room = ring_.size() - queued();
+    size_t take = frames < room ? frames : room;
+    for (size_t i = 0; i < take; ++i) ring_[(head + i) % ring_.size()] = samples[i];
+    head_.store(head + take, std::memory_order_release);
+    if (take < frames) frames_dropped_.fetch_add(frames - take, std::memory_order_relaxed);
+    // No notify here: the writer wakes by itself every few milliseconds, and a notify could
+    // take a lock inside the audio callback.
+}
+
+bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
+    if (file_ == nullptr) return false;
+    while (frames > 0) {
+        if (failed()) return false;
+        size_t room = ring_.size() - queued();
+        if (room == 0) {
+            std::unique_lock<std::mutex> hold(wake_lock_);
+            wake_writer_.notify_one();
+            wake_producer_.wait_for(hold, WRITER_POLL, [this] { return failed() || queued() < ring_.size(); });
+            continue;
+        }
+        uint64_t head = head_.load(std::memory_order_relaxed);
+        size_t take = frames < room ? frames : room;
+        for (size_t i = 0; i < take; ++i) ring_[(head + i) % ring_.size()] = samples[i];
+        head_.store(head + take, std::memory_order_release);
+        samples += take;
+        frames -= take;
+        if (queued() >= ring_.size() / 2) {
+            std::lock_guard<std::mutex> hold(wake_lock_);
+            wake_writer_.notify_one();
+        }
+    }
+    return !failed();
+}
+
+bool RecordingWriter::write_out(const float* samples, size_t frames) {
+    sf_count_t written = sf_writef_float(file_, samples, (sf_count_t)frames);
+    if (written > 0) frames_written_.fetch_add((uint64_t)written, std::memory_order_relaxed);
+    if (written == (sf_count_t)frames) return true;
+    int saved = errno;
+    fail(saved != 0 ? strerror(saved) : sf_strerror(file_));
+    return false;
+}
+
+void RecordingWriter::fail(const std::string& reason) {
+    {
+        std::lock_guard<std::mutex> hold(error_lock_);
+        error_ = "cannot write " + path_ + ": " + reason;
+    }
+    failed_.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(wake_lock_);
+        wake_producer_.notify_all();
+    }
+    if (void (*hook)(void) = failure_hook_.load(std::memory_order_acquire)) hook();
+}
+
+std::string RecordingWriter::error() const {
+    std::lock_guard<std::mutex> hold(error_lock_);
+    return error_;
+}
+
+void RecordingWriter::run() {
+    std::vector<float> chunk(WRITE_CHUNK);
+    auto last_header = std::chrono::steady_clock::now();
+    uint64_t frames_at_header = 0;
+    for (;;) {
+        bool stop = stopping_.load(std::memory_order_acquire);
+        size_t waiting = queued();
+        while (waiting > 0 && !failed()) {
+            uint64_t tail = tail_.load(std::memory_order_relaxed);
+            size_t take = waiting < chunk.size() ? waiting : chunk.size();
+            for (size_t i = 0; i < take; ++i) chunk[i] = ring_[(tail + i) % ring_.size()];
+            tail_.store(tail + take, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> hold(wake_lock_);
+                wake_producer_.notify_all();
+            }
+            errno = 0;
+            if (!write_out(chunk.data(), take)) break;
+            waiting = queued();
+        }
+        if (failed()) {
+            // Whatever still comes is dropped; the producer learns of the failure.
+            tail_.store(head_.load(std::memory_order_acquire), std::memory_order_release);
+            if (stop) return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (!failed() && now - last_header >= HEADER_INTERVAL) {
+            if (frames_written() != frames_at_header) sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            frames_at_header = frames_written();
+            last_header = now;
+        }
+        if (stop && queued() == 0) return;
+        std::unique_lock<std::mutex> hold(wake_lock_);
+        wake_writer_.wait_for(hold, WRITER_POLL, [this] {
+            return stopping_.load() || queued() >= ring_.size() / 2;
+        });
+    }
+}
+
+void RecordingWriter::close() {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(wake_lock_);
+            stopping_.store(true, std::memory_order_release);
+            wake_writer_.notify_one();
+        }
+        thread_.join();
+    }
+    if (file_ != nullptr) {
+        sf_close(file_);
+        file_ = nullptr;
+    }
+}

@@ -1,0 +1,89 @@
+// A recording of what the speaker plays, written by libsndfile on a thread of its own.
+//
+// Producers hand samples to a bounded single-producer queue: the audio callback (which must
+// never wait, so a full queue drops what does not fit and counts it) or the offline renderer
+// (which waits for room, so nothing is lost). The writer thread takes them out and writes
+// them; it brings the file's header up to date at least once a second, so a recording cut
+// off by a kill still reads back with at most the last second missing.
+//
+// The format follows the file's extension. Samples are kept as 32-bit floats wherever the
+// container holds them (WAV, AIFF, AU, CAF, W64, ...): the speaker's output is float, and a
+// float file is exactly what was played, with no rounding or dither. FLAC holds only
+// integers and is written as 16-bit PCM; Ogg is Vorbis. WAV is written as RF64 with
+// libsndfile's auto-downgrade: a file under 4 GiB is a plain WAV, a longer one stays
+// readable instead of wrapping its 32-bit sizes.
+#ifndef WAVOR_HOST_RECORDING_WRITER_H
+#define WAVOR_HOST_RECORDING_WRITER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The libsndfile format for `path`'s extension (case-insensitive), or 0 when the extension is
+// not one we can write.
+int recording_format_for(const std::string& path);
+
+class RecordingWriter {
+public:
+    static constexpr size_t DEFAULT_QUEUE_FRAMES = 1 << 17;  // 2.7 s at 48 kHz
+
+    RecordingWriter() = default;
+    ~RecordingWriter();  // closes the file if still open
+    RecordingWriter(const RecordingWriter&) = delete;
+    RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // Creates the file (mono, `sample_rate`) and starts the writer thread. On failure returns
+    // false and sets `error` to "cannot write PATH: reason".
+    bool open(const std::string& path, uint32_t sample_rate, std::string& error,
+              size_t queue_frames = DEFAULT_QUEUE_FRAMES);
+    bool is_open() const { return file_ != nullptr; }
+
+    // From the audio callback: never waits; whatever does not fit is dropped (and counted).
+    void push_nonblocking(const float* samples, size_t frames);
+    // From the offline renderer: waits for room. Returns false once writing has failed.
+    bool push_waiting(const float* samples, size_t frames);
+
+    // Writes everything queued, closes the file and ends the thread. Repeatable.
+    void close();
+
+    // A write has failed: the file is closed at what was written, and error() says why.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    std::string error() const;
+
+    const std::string& path() const { return path_; }
+    uint64_t frames_written() const { return frames_written_.load(std::memory_order_relaxed); }
+    uint64_t frames_dropped() const { return frames_dropped_.load(std::memory_order_relaxed); }
+
+    // Called (on the writer thread) once when a write fails, e.g. to end the run.
+    void set_failure_hook(void (*hook)(void)) { failure_hook_.store(hook, std::memory_order_release); }
+
+private:
+    void run();
+    size_t queued() const;
+    bool write_out(const float* samples, size_t frames);
+    void fail(const std::string& reason);
+
+    std::string path_;
+    struct sf_private_tag* file_ = nullptr;
+    std::vector<float> ring_;
+    std::atomic<uint64_t> head_{0};  // frames pushed, ever
+    std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever
+    std::mutex wake_lock_;
+    std::condition_variable wake_writer_, wake_producer_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<uint64_t> frames_written_{0};
+    std::atomic<uint64_t> frames_dropped_{0};
+    mutable std::mutex error_lock_;
+    std::string error_;
+    std::atomic<void (*)(void)> failure_hook_{nullptr};
+    std::thread thread_;
+};
+
+#endif

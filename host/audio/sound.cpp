@@ -1,0 +1,172 @@
+#include "audio/sound.h"
+
+#include <signal.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "audio/live_output.h"
+#include "audio/offline_render.h"
+#include "audio/recording_writer.h"
+#include "run_end.h"
+#include "signals.h"
+#include "speaker/pc_speaker.h"
+#include "time_source.h"
+
+namespace {
+
+const int64_t NS_PER_HUNDREDTH = 10'000'000;
+const uint8_t ENTER = 13;
+const uint8_t ESC_KEY = 27;
+const uint8_t POWER_UP_PORT61 = 0x30;
+
+SoundOptions options;
+std::unique_ptr<PcSpeaker> speaker;
+std::unique_ptr<RecordingWriter> recording;
+std::unique_ptr<LiveOutput> live;
+std::unique_ptr<OfflineRender> offline;
+TimeSource previous_time_source;
+
+std::atomic<int64_t> tone_start_ns{-1};
+std::mutex tone_start_lock;
+bool esc_given = false;
+
+// The time --duration is counted in: the rendered audio's offline, the monotonic clock live.
+int64_t run_now_ns(void) { return offline ? offline->now_ns() : AudioTimeline::monotonic_ns(); }
+
+bool esc_due(void) {
+    if (options.duration_ns <= 0) return false;
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    return start >= 0 && run_now_ns() - start >= options.duration_ns;
+}
+
+void recording_failed(void) { request_run_end(2); }
+
+}  // namespace
+
+bool sound_begin(const SoundOptions& chosen, std::string& error) {
+    options = chosen;
+    // Port 61h as a PC powers up: the refresh and timer-2 status bits set, the speaker bits clear.
+    speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
+    if (!options.output.empty()) {
+        // A file past the size limit is a write error to report, not a reason to die.
+        signal(SIGXFSZ, SIG_IGN);
+        recording = std::make_unique<RecordingWriter>();
+        // Four seconds of queue: room for the disk to stall a while at any rate.
+        if (!recording->open(options.output, options.rate, error, (size_t)options.rate * 4)) {
+            recording.reset();
+            return false;
+        }
+        recording->set_failure_hook(recording_failed);
+    }
+    if (options.render) {
+        if (!recording) {
+            error = "--render needs --output=FILE to render into";
+            return false;
+        }
+        int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
+        offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
+        previous_time_source = use_time_source(OfflineRender::time_source(*offline));
+    } else {
+        // The device is opened when the tone first starts: a run that ends before it (the
+        // help, an increment refused, Esc at a page) neither waits for a sound server nor
+        // speaks of one, and a recording holds the tone without the pages' silence first.
+        live = std::make_unique<LiveOutput>(*speaker, recording.get());
+    }
+    on_run_end(sound_end);
+    return true;
+}
+
+void sound_end(void) {
+    if (live) {
+        // The gate closed just now is to be heard before the device goes.
+        live->wait_rendered(sound_clock_now());
+        live->close();
+        live.reset();
+    }
+    if (offline) {
+        use_time_source(previous_time_source);
+        offline.reset();
+    }
+    if (recording) {
+        recording->close();
+        if (recording->failed()) {
+            fprintf(stderr, "wavor: %s\n", recording->error().c_str());
+        } else if (recording->frames_dropped() > 0) {
+            // The device never waits for the disk: what did not fit in the queue is missing.
+            fprintf(stderr, "wavor: %s lacks %llu samples the disk could not take in time\n",
+                    recording->path().c_str(), (unsigned long long)recording->frames_dropped());
+        }
+        recording.reset();
+    }
+}
+
+PcSpeaker& sound_speaker(void) {
+    if (!speaker) speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
+    return *speaker;
+}
+
+uint64_t sound_clock_now(void) {
+    if (live && live->running()) return live->clock_now();
+    // Offline, or nothing rendering: at the clock rendered so far, which is "now".
+    return sound_speaker().rendered_clock();
+}
+
+static void start_live_output(void) {
+    std::string reason;
+    if (!live->open_device(reason)) {
+        fprintf(stderr, "wavor: no sound device: %s; the tone is silent\n", reason.c_str());
+        if (recording) live->start_pacing();
+    }
+}
+
+void sound_tone_started(void) {
+    if (tone_start_ns.load(std::memory_order_acquire) >= 0) return;
+    std::lock_guard<std::mutex> hold(tone_start_lock);
+    if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return;
+    if (live) start_live_output();
+    tone_start_ns.store(run_now_ns(), std::memory_order_release);
+}
+
+void sound_suspend(void) {
+    if (!live) return;
+    live->wait_rendered(sound_clock_now());
+    live->pause();
+}
+
+void sound_resume(void) {
+    if (live) live->resume();
+}
+
+bool scripted_key_test(bool* waiting) {
+    if (esc_due()) {
+        *waiting = !esc_given;
+        return true;
+    }
+    if (!offline) return false;
+    *waiting = false;
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
+    // (or what is left of --duration, if less).
+    if (start >= 0) {
+        int64_t now = offline->now_ns();
+        int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
+        if (options.duration_ns > 0 && start + options.duration_ns < next) next = start + options.duration_ns;
+        offline->render_until_ns(next);
+        if (esc_due()) *waiting = true;
+    }
+    return true;
+}
+
+bool scripted_key_read(uint8_t* key) {
+    if (esc_due()) {
+        esc_given = true;
+        *key = ESC_KEY;
+        return true;
+    }
+    if (!offline) return false;
+    *key = ENTER;
+    return true;
+}

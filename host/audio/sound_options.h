@@ -1,0 +1,20 @@
+// How the run's sound goes out: live on the sound device or rendered offline, recorded or not.
+#ifndef WAVOR_HOST_SOUND_OPTIONS_H
+#define WAVOR_HOST_SOUND_OPTIONS_H
+
+#include <stdint.h>
+
+#include <string>
+
+struct SoundOptions {
+    static constexpr uint32_t DEFAULT_RATE = 48000;
+    static constexpr uint32_t LOWEST_RATE = 8000;
+    static constexpr uint32_t HIGHEST_RATE = 192000;
+
+    std::string output;              // --output: the recording's path; empty: no recording
+    uint32_t rate = DEFAULT_RATE;    // --rate: samples per second of the sound and the recording
+    bool render = false;             // --render: offline, into the recording, as fast as it goes
+    int64_t duration_ns = 0;         // --duration: Esc once this much tone has sounded; 0: never
+};
+
+#endif

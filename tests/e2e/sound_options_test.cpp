@@ -1,0 +1,85 @@
+// The sound options refused before any page is shown: exit code 2, a message on standard
+// error, and nothing on standard output.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound_run.h"
+
+namespace sound_e2e {
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch folder
+    const char* message;            // a part of the message
+};
+
+class SoundOptionRefused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SoundOptionRefused, ExitsWithCode2BeforeAnyPage) {
+    ScratchFolder folder;
+    std::vector<std::string> args;
+    for (std::string word : GetParam().args) {
+        size_t at = word.find('@');
+        if (at != std::string::npos) word.replace(at, 1, folder.path(""));
+        args.push_back(word);
+    }
+    SoundResult run = run_wavor({args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("no sound device"), std::string::npos) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundOptionRefused,
+    testing::Values(
+        RefusalCase{"RenderWithoutOutput", {"--render", "35", "45"}, "wavor: --render needs --output=FILE"},
+        RefusalCase{"KeyboardRenderWithoutDuration", {"--render", "--output=@x.wav", "440"}, "--duration"},
+        RefusalCase{"KeyboardRenderNoWordsWithoutDuration", {"--render", "--output=@x.wav"}, "--duration"},
+        RefusalCase{"RateTooLow", {"--rate=7999", "440"}, "'--rate' needs a sample rate from 8000 to 192000"},
+        RefusalCase{"RateTooHigh", {"--rate", "192001", "440"}, "'--rate'"},
+        RefusalCase{"RateNotANumber", {"--rate=48k", "440"}, "'--rate'"},
+        RefusalCase{"DurationZero", {"--duration=0", "440"}, "'--duration' needs a number of seconds"},
+        RefusalCase{"DurationNotANumber", {"--duration=ten", "440"}, "'--duration'"},
+        RefusalCase{"OutputWithoutValue", {"440", "--output"}, "'--output' needs a value"},
+        RefusalCase{"UnknownFileType", {"--output=@x.mp9", "440"}, "wavor: cannot write "},
+        RefusalCase{"FolderThatDoesNotExist", {"--output=@missing/x.wav", "440"},
+                    "missing/x.wav: No such file or directory"},
+        RefusalCase{"RenderIntoFolderThatDoesNotExist",
+                    {"--render", "--output=@missing/x.flac", "35", "45"}, "No such file or directory"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(SoundOptions, KeyboardRenderOfTheHelpPagesNeedsNoDuration) {
+    ScratchFolder folder;
+    SoundResult run = run_wavor({{"--render", "--output=" + folder.path("x.wav"), "/H"}});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_NE(run.output.find("Press ANY key to Exit program."), std::string::npos);
+}
+
+TEST(SoundOptions, OutputAsSeparateWordIsTaken) {
+    ScratchFolder folder;
+    std::string file = folder.path("x.wav");
+    SoundResult run = run_wavor({{"--render", "--output", file, "--duration", "0.5", "440"}});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    EXPECT_EQ(recording.samples.size(), 24000u);
+}
+
+TEST(SoundOptions, HelpNamesTheSoundOptions) {
+    SoundResult run = run_wavor({{"--help"}});
+    EXPECT_EQ(run.exit_code, 0);
+    for (const char* option : {"--output=FILE", "--rate=N", "--render", "--duration=SECONDS"}) {
+        EXPECT_NE(run.output.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace sound_e2e

@@ -1,0 +1,127 @@
+#include "sound_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sndfile.h>
+
+namespace sound_e2e {
+
+namespace {
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    char pattern[] = "/tmp/wavor-sound-XXXXXX";
+    folder_ = mkdtemp(pattern);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+SoundResult run_wavor(const SoundRun& run) {
+    ScratchFolder io;
+    std::string keys_path = io.path("keys"), out_path = io.path("out"), err_path = io.path("err");
+    std::ofstream(keys_path, std::ios::binary) << run.keys;
+
+    std::vector<std::string> words = {WAVOR_BINARY};
+    words.insert(words.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int n = 1; n < NSIG; ++n) signal(n, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const std::string& setting : run.env) putenv(strdup(setting.c_str()));
+        if (run.file_size_limit >= 0) {
+            rlimit limit = {(rlim_t)run.file_size_limit, (rlim_t)run.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        int in = open(keys_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(WAVOR_BINARY, argv.data());
+        _exit(127);
+    }
+
+    SoundResult result;
+    bool signalled = run.signal_number == 0;
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        auto elapsed = std::chrono::steady_clock::now() - started;
+        if (!signalled && elapsed >= run.signal_after) {
+            kill(pid, run.signal_number);
+            signalled = true;
+        }
+        if (elapsed >= run.timeout) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.killed_by = WTERMSIG(status);
+    }
+    result.output = read_whole(out_path);
+    result.errors = read_whole(err_path);
+    return result;
+}
+
+Recording read_recording(const std::string& path) {
+    Recording recording;
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return recording;
+    recording.opened = true;
+    recording.format = info.format;
+    recording.sample_rate = info.samplerate;
+    recording.channels = info.channels;
+    recording.samples.resize((size_t)(info.frames * info.channels));
+    sf_count_t got = sf_readf_float(file, recording.samples.data(), info.frames);
+    recording.samples.resize((size_t)(got * info.channels));
+    sf_close(file);
+    return recording;
+}
+
+std::vector<float> read_raw_floats(const std::string& path) {
+    std::string bytes = read_whole(path);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+}  // namespace sound_e2e

@@ -1,0 +1,66 @@
+// Runs the real wavor binary for the sound tests: keys from a file, output and errors
+// captured, optional limits and a signal sent at a chosen moment, and the recordings it
+// writes read back with libsndfile.
+#ifndef WAVOR_E2E_SOUND_RUN_H
+#define WAVOR_E2E_SOUND_RUN_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sound_e2e {
+
+struct SoundRun {
+    std::vector<std::string> args;   // the words after the program name
+    std::vector<std::string> env;    // NAME=value added to the environment
+    std::string keys;                // standard input (a file: at its end no key is waiting)
+    long file_size_limit = -1;       // RLIMIT_FSIZE for the run, in bytes; -1: none
+    int signal_number = 0;           // sent after `signal_after`, if not 0
+    std::chrono::milliseconds signal_after{0};
+    std::chrono::milliseconds timeout{20000};
+};
+
+struct SoundResult {
+    bool exited = false;      // false: killed by a signal (or by the timeout)
+    int exit_code = -1;       // when exited
+    int killed_by = 0;        // the signal, when not exited
+    std::string output;       // standard output
+    std::string errors;       // standard error
+    double seconds = 0;       // wall time the run took
+};
+
+SoundResult run_wavor(const SoundRun& run);
+
+// A fresh empty folder for one test's files, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+private:
+    std::string folder_;
+};
+
+// A recording read back.
+struct Recording {
+    bool opened = false;
+    int format = 0;       // libsndfile's SF_FORMAT_* word
+    int sample_rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+Recording read_recording(const std::string& path);
+
+// Raw 32-bit float mono samples (what SDL's disk audio driver writes).
+std::vector<float> read_raw_floats(const std::string& path);
+
+// The four keys that take a run from the title page to the tone: a key at the title page
+// and the disclaimer, Enter (no) at the instructions question, a key at the run summary.
+inline const char* const START_KEYS = "\r\r\r\r";
+
+}  // namespace sound_e2e
+
+#endif

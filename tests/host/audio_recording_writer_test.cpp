@@ -1,0 +1,189 @@
+// The recording writer on its own: formats by extension, what is written reads back exactly,
+// the header kept up to date while the file is open, and the two ways of handing samples in.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "audio/recording_writer.h"
+
+namespace {
+
+class Scratch {
+public:
+    Scratch() {
+        char pattern[] = "/tmp/wavor-writer-XXXXXX";
+        folder_ = mkdtemp(pattern);
+    }
+    ~Scratch() { std::filesystem::remove_all(folder_); }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+private:
+    std::string folder_;
+};
+
+struct ReadBack {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+
+ReadBack read_back(const std::string& path) {
+    ReadBack result;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &result.info);
+    if (file == nullptr) return result;
+    result.samples.resize((size_t)result.info.frames);
+    result.samples.resize((size_t)sf_readf_float(file, result.samples.data(), result.info.frames));
+    sf_close(file);
+    return result;
+}
+
+// A ramp that is different at every sample and exactly representable in 16 bits.
+std::vector<float> ramp(size_t frames) {
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i) samples[i] = (float)((int)(i % 1000) - 500) / 1024.0f;
+    return samples;
+}
+
+struct ExtensionCase {
+    const char* path;
+    int format;  // 0: refused
+};
+
+class RecordingFormat : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(RecordingFormat, FollowsTheExtension) {
+    EXPECT_EQ(recording_format_for(GetParam().path), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, RecordingFormat,
+    testing::Values(ExtensionCase{"a.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+                    ExtensionCase{"dir/A.WAV", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                    ExtensionCase{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                    ExtensionCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.tar.au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.mp3", 0}, ExtensionCase{"wav", 0}, ExtensionCase{"a.", 0},
+                    ExtensionCase{"dir.wav/file", 0}));
+
+struct RoundTripCase {
+    const char* name;
+    const char* extension;
+    int container;
+    bool exact;  // lossless: every sample back as written
+};
+
+class RecordingRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RecordingRoundTrip, ReadsBackWithItsLengthRateAndSamples) {
+    Scratch scratch;
+    std::string path = scratch.path(std::string("x.") + GetParam().extension);
+    std::vector<float> samples = ramp(30000);
+    {
+        RecordingWriter writer;
+        std::string error;
+        // A queue smaller than what is pushed: the producer waits for the writer.
+        ASSERT_TRUE(writer.open(path, 44100, error, 4096)) << error;
+        for (size_t at = 0; at < samples.size(); at += 1000) {
+            ASSERT_TRUE(writer.push_waiting(samples.data() + at, 1000));
+        }
+        writer.close();
+        EXPECT_EQ(writer.frames_written(), samples.size());
+        EXPECT_FALSE(writer.failed());
+    }
+    ReadBack back = read_back(path);
+    EXPECT_EQ(back.info.format & SF_FORMAT_TYPEMASK, GetParam().container);
+    EXPECT_EQ(back.info.samplerate, 44100);
+    EXPECT_EQ(back.info.channels, 1);
+    ASSERT_EQ(back.samples.size(), samples.size());
+    if (GetParam().exact) EXPECT_TRUE(back.samples == samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RecordingRoundTrip,
+    testing::Values(RoundTripCase{"Wav", "wav", SF_FORMAT_WAVEX, true},
+                    RoundTripCase{"Flac", "flac", SF_FORMAT_FLAC, true},
+                    RoundTripCase{"Aiff", "aiff", SF_FORMAT_AIFF, true},
+                    RoundTripCase{"W64", "w64", SF_FORMAT_W64, true},
+                    RoundTripCase{"Vorbis", "ogg", SF_FORMAT_OGG, false}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordingWriter, FileThatCannotBeCreatedIsAClearError) {
+    Scratch scratch;
+    RecordingWriter writer;
+    std::string error;
+    std::string path = scratch.path("no/such/folder.wav");
+    EXPECT_FALSE(writer.open(path, 48000, error));
+    EXPECT_EQ(error, "cannot write " + path + ": No such file or directory");
+    EXPECT_FALSE(writer.is_open());
+}
+
+TEST(RecordingWriter, RateTheFormatCannotHoldIsRefused) {
+    Scratch scratch;
+    RecordingWriter writer;
+    std::string error;
+    // FLAC's rates stop at 655350 Hz.
+    EXPECT_FALSE(writer.open(scratch.path("x.flac"), 700000, error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+// The RIFF size in a WAV file's header, and the file's real size.
+std::pair<uint64_t, uint64_t> riff_and_file_size(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+        fclose(file);
+    }
+    if (bytes.size() < 8) return {0, bytes.size()};
+    uint32_t riff = (uint8_t)bytes[4] | (uint8_t)bytes[5] << 8 | (uint8_t)bytes[6] << 16 |
+                    (uint32_t)(uint8_t)bytes[7] << 24;
+    return {riff + 8ull, bytes.size()};
+}
+
+TEST(RecordingWriter, HeaderIsBroughtUpToDateWhileTheFileIsStillOpen) {
+    Scratch scratch;
+    std::string path = scratch.path("open.wav");
+    RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 48000, error)) << error;
+    std::vector<float> samples = ramp(48000);
+    ASSERT_TRUE(writer.push_waiting(samples.data(), samples.size()));
+    // Within a little over a second the header covers what has been written, as a reader of
+    // a file whose writer was killed then would find it.
+    auto [riff, size] = riff_and_file_size(path);
+    for (int tries = 0; tries < 40 && !(size >= 4 * samples.size() && riff == size); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::tie(riff, size) = riff_and_file_size(path);
+    }
+    EXPECT_GE(size, 4 * samples.size());
+    EXPECT_EQ(riff, size);
+    writer.close();
+}
+
+TEST(RecordingWriter, CallbackSideNeverWaitsAndCountsWhatItDrops) {
+    Scratch scratch;
+    RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(scratch.path("drop.wav"), 48000, error, 1024)) << error;
+    std::vector<float> samples = ramp(300);
+    const size_t pushes = 200;
+    for (size_t i = 0; i < pushes; ++i) writer.push_nonblocking(samples.data(), samples.size());
+    writer.close();
+    EXPECT_EQ(writer.frames_written() + writer.frames_dropped(), pushes * samples.size());
+    EXPECT_EQ(read_back(scratch.path("drop.wav")).samples.size(), writer.frames_written());
+}
+
+}  // namespace
