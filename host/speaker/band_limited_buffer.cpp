@@ -46,7 +46,11 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
 // The band-limited step g(x) rises from 0 at x = 0 to 1 at x = KERNEL_WIDTH. A step at a
 // fraction f past sample i adds g(k - f) - g(k - 1 - f) to sample i + k, k = 1 .. WIDTH + 1:
 // row f of the table. Rows are tabled for f = p / PHASES, p = 0 .. PHASES, and interpolated.
-void BandLimitedBuffer::build_kernel() {
+namespace {
+
+std::vector<float> kernel_table() {
+    constexpr int KERNEL_WIDTH = BandLimitedBuffer::KERNEL_WIDTH;
+    constexpr int PHASES = BandLimitedBuffer::PHASES;
     const int grid = KERNEL_WIDTH * PHASES;
     std::vector<double> step(grid + 1, 0.0);
     const double h = 1.0 / (PHASES * STEPS_PER_PHASE);
@@ -64,9 +68,9 @@ void BandLimitedBuffer::build_kernel() {
     auto g = [&](int index) { return index <= 0 ? 0.0 : index >= grid ? 1.0 : step[index]; };
 
     const int taps = KERNEL_WIDTH + 1;
-    kernel_.assign((PHASES + 1) * taps, 0.0f);
+    std::vector<float> kernel((PHASES + 1) * taps, 0.0f);
     for (int p = 0; p <= PHASES; ++p) {
-        float* row = &kernel_[p * taps];
+        float* row = &kernel[p * taps];
         double row_sum = 0.0;
         for (int k = 1; k <= taps; ++k) {
             row[k - 1] = static_cast<float>(g(k * PHASES - p) - g((k - 1) * PHASES - p));
@@ -75,6 +79,16 @@ void BandLimitedBuffer::build_kernel() {
         // Each row adds exactly the step's height, so the integrated level never drifts.
         row[taps / 2] += static_cast<float>(1.0 - row_sum);
     }
+    return kernel;
+}
+
+}  // namespace
+
+// The table depends on the constants alone: it is computed once and copied into each buffer
+// (computing it costs far more than a buffer's whole set-up otherwise).
+void BandLimitedBuffer::build_kernel() {
+    static const std::vector<float> table = kernel_table();
+    kernel_ = table;
 }
 
 void BandLimitedBuffer::add_step(uint64_t clock, float delta) {

@@ -179,6 +179,9 @@ bool key_waiting(void) {
         return m.keys.front().available_after <= m.key_tests;
     }
     if (++m.idle_tests >= m.idle_tests_before_esc) {
+        // Counted afresh from here: the loop that reads every key typed ahead tests again
+        // after the Esc, and must then find none.
+        m.idle_tests = 0;
         m.ran_out = true;
         m.keys.push_back({27, 0});
         return true;
