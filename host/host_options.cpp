@@ -91,9 +91,15 @@ void check_sound_options(HostOptions& options) {
     }
     int count = (int)options.words.size();
     const char* const* words = options.words.data();
-    if (options.sound.duration_ns == 0 && !has_help_switch(count, words) &&
-        parse_command_line(count, words).mode == KeyboardMode) {
+    if (options.sound.duration_ns != 0 || has_help_switch(count, words)) return;
+    RunSettings settings = parse_command_line(count, words);
+    if (settings.mode == KeyboardMode) {
         refuse(options, "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
+    } else if (settings.cnt < 0 && settings.ending - settings.begin >= settings.inc) {
+        // A negative count is never used up; rendered at thousands of times real time, such a
+        // sweep would fill the disk. (A step too large is the program's own error to report.)
+        refuse(options,
+               "--render of a sweep with a negative count never ends: give --duration=SECONDS");
     }
 }
 

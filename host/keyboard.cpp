@@ -80,6 +80,12 @@ extern "C" bool key_waiting(void) {
         return false;
     }
     gather_input(KEY_TEST_WAIT_MS);
+    // An Esc still waiting for the rest of a sequence is settled here, at most the escape
+    // wait later: the bytes may have lain unread through a whole hold, and answering "no
+    // key" now would let the sweep begin another one before the Esc counts.
+    while (!decoder.has_key() && decoder.deadline_ns() >= 0 && !input_ended) {
+        gather_input(KEY_TEST_WAIT_MS);
+    }
     return decoder.has_key();
 }
 

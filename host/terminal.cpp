@@ -8,9 +8,13 @@ namespace {
 bool active = false;
 termios normal_settings;
 
-void apply(const termios& settings) {
+// A job started in the background ("wavor &") is stopped here until it is brought to the
+// foreground; the call then fails with EINTR and is made again.
+bool apply(const termios& settings) {
     // TCSADRAIN: output already written is shown under the settings it was written for.
-    while (tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+    for (;;) {
+        if (tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) == 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 
@@ -29,8 +33,7 @@ termios raw_settings_from(const termios& normal) {
 bool terminal_begin(void) {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &normal_settings) != 0) return true;
     active = true;
-    termios raw = raw_settings_from(normal_settings);
-    return tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0;
+    return apply(raw_settings_from(normal_settings));
 }
 
 void terminal_restore(void) {

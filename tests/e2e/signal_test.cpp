@@ -67,6 +67,19 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndContinuesRaw) {
     EXPECT_TRUE(run->terminal_as_at_start());
 }
 
+// "wavor 440 &" then "fg": the job stops when it first asks for raw input and, once in the
+// foreground, gets it and runs as if started there.
+TEST(Suspend, StartedInTheBackgroundRunsOnceBroughtToTheForeground) {
+    Launch launch{{"440"}, {}, /*as_job=*/true};
+    launch.from_background = true;
+    auto run = WavorSession::in_terminal(launch);
+    ASSERT_TRUE(pass_start_pages(*run)) << run->output();
+    ASSERT_TRUE(run->wait_for("440.12 Hz\n")) << run->output();
+    run->send("\x1b");
+    EXPECT_EQ(run->wait_exit(), ExitStatus::code(0)) << run->output();
+    EXPECT_TRUE(run->terminal_as_at_start());
+}
+
 TEST(HangUp, ClosingTheTerminalEndsTheRun) {
     auto run = WavorSession::in_terminal({"440"});
     ASSERT_TRUE(pass_start_pages(*run)) << run->output();

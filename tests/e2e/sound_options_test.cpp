@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RenderWithoutOutput", {"--render", "35", "45"}, "wavor: --render needs --output=FILE"},
         RefusalCase{"KeyboardRenderWithoutDuration", {"--render", "--output=@x.wav", "440"}, "--duration"},
         RefusalCase{"KeyboardRenderNoWordsWithoutDuration", {"--render", "--output=@x.wav"}, "--duration"},
+        // A negative count never ends a sweep: rendered, it would fill the disk.
+        RefusalCase{"EndlessSweepRenderWithoutDuration",
+                    {"--render", "--output=@x.flac", "35", "45", "/C:-1"}, "--duration"},
         RefusalCase{"RateTooLow", {"--rate=7999", "440"}, "'--rate' needs a sample rate from 8000 to 192000"},
         RefusalCase{"RateTooHigh", {"--rate", "192001", "440"}, "'--rate'"},
         RefusalCase{"RateNotANumber", {"--rate=48k", "440"}, "'--rate'"},
@@ -61,6 +64,16 @@ TEST(SoundOptions, KeyboardRenderOfTheHelpPagesNeedsNoDuration) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_NE(run.output.find("Press ANY key to Exit program."), std::string::npos);
+}
+
+// The increment error is the program's own answer, whatever the count.
+TEST(SoundOptions, EndlessSweepRenderWithTooLargeAStepGetsTheIncrementError) {
+    ScratchFolder folder;
+    SoundResult run =
+        run_wavor({{"--render", "--output=" + folder.path("x.wav"), "35", "45", "/I:20", "/C:-1"}});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 1) << run.errors;
+    EXPECT_NE(run.output.find("TOO large"), std::string::npos) << run.output;
 }
 
 TEST(SoundOptions, OutputAsSeparateWordIsTaken) {

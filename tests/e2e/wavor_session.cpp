@@ -64,12 +64,15 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 
 // In the child of a job run: a stand-in shell. wavor runs in a process group of its own,
 // in the terminal's foreground; its pid goes to `pid_out`; its end is passed on as ours.
-[[noreturn]] void run_as_job(char* const* argv, char* const* envp, int pid_out) {
+[[noreturn]] void run_as_job(char* const* argv, char* const* envp, int pid_out,
+                             bool from_background) {
     pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(STDIN_FILENO, getpid());
+        if (!from_background) {
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+        }
         exec_wavor(argv, envp);
     }
     setpgid(job, job);
@@ -77,6 +80,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
     (void)ignored;
     close(pid_out);
     int status = 0;
+    if (from_background) {
+        while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+        }
+    }
     while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status)) {
@@ -164,7 +175,8 @@ void WavorSession::start(const Launch& launch, int stdin_fd, int stdout_fd, int 
             dup2(stdout_fd, STDOUT_FILENO);
             dup2(stderr_fd, STDERR_FILENO);
         }
-        if (launch.as_job && terminal_) run_as_job(argv.data(), envp.data(), pid_pipe[1]);
+        if (launch.as_job && terminal_)
+            run_as_job(argv.data(), envp.data(), pid_pipe[1], launch.from_background);
         exec_wavor(argv.data(), envp.data());
     }
     pid_ = child;

@@ -43,6 +43,9 @@ struct Launch {
     // Terminal only: run wavor as a job of its own process group (its parent standing in
     // for a shell), so that Ctrl-Z really stops it and SIGCONT continues it.
     bool as_job = false;
+    // With as_job: the job starts in the background, as "wavor &" does, and is brought to
+    // the foreground and continued, as "fg" does, once it stops to wait for the terminal.
+    bool from_background = false;
 };
 
 class WavorSession {
