@@ -53,7 +53,7 @@ void KeyDecoder::receive(const uint8_t* bytes, size_t count, int64_t now_ns) {
     // A wait that ran out before these bytes came is resolved first.
     expire(now_ns);
     for (size_t i = 0; i < count; ++i) step(bytes[i]);
-    last_byte_ns_ = now_ns;
+    if (count > 0) last_byte_ns_ = now_ns;
 }
 
 void KeyDecoder::expire(int64_t now_ns) {
