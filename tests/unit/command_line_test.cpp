@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core_run.h"
 #include "run/run_program.h"
 #include "test_platform.h"
 
 using test_platform::PortAccess;
 
 namespace {
-
-// Argument words as a command tail split at blanks (no quoting needed here).
-struct Words {
-    explicit Words(const std::string& line) {
-        std::istringstream in(line);
-        for (std::string word; in >> word;) texts.push_back(word);
-        for (const std::string& text : texts) pointers.push_back(text.c_str());
-    }
-    int count() const { return (int)pointers.size(); }
-    const char* const* data() const { return pointers.data(); }
-    std::vector<std::string> texts;
-    std::vector<const char*> pointers;
-};
-
-RunSettings parse(const std::string& line) {
-    Words words(line);
-    return parse_command_line(words.count(), words.data());
-}
 
 // ---- Text to number -------------------------------------------------------------------------
 

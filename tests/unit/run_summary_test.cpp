@@ -2,25 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core_run.h"
 #include "run/command_line.h"
 #include "test_platform.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-RunSettings parse(const std::string& line) {
-    std::vector<std::string> texts;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) texts.push_back(word);
-    std::vector<const char*> words;
-    for (const std::string& text : texts) words.push_back(text.c_str());
-    return parse_command_line((int)words.size(), words.data());
-}
 
 uint16_t show(const RunSettings& s) {
     return show_run_summary(s.mode, s.up, s.hold, s.cnt, s.start, s.begin, s.ending, s.inc);

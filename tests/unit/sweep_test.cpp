@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core_run.h"
 #include "run/command_line.h"
 #include "run/tone_loop.h"
 #include "test_platform.h"
@@ -16,36 +14,6 @@
 using test_platform::PortAccess;
 
 namespace {
-
-// How the screen is scrolled clear: 24 newlines.
-const std::string CLEAR(24, '\n');
-
-RunSettings parse(const std::string& line) {
-    std::vector<std::string> texts;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) texts.push_back(word);
-    std::vector<const char*> words;
-    for (const std::string& text : texts) words.push_back(text.c_str());
-    return parse_command_line((int)words.size(), words.data());
-}
-
-std::string report(uint16_t current) {
-    test_platform::reset();
-    print_report_line(current);
-    return test_platform::output();
-}
-
-// The requested frequency of every report line, in hundredths.
-std::vector<uint32_t> reported_tones() {
-    std::vector<uint32_t> tones;
-    const std::string& out = test_platform::output();
-    const std::string marker = "Frequency requested= ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
-        tones.push_back((uint32_t)std::llround(std::strtod(out.c_str() + at + marker.size(),
-                                                           nullptr) * 100));
-    }
-    return tones;
-}
 
 std::vector<uint32_t> in_hundredths(const std::vector<int>& hertz) {
     std::vector<uint32_t> tones;

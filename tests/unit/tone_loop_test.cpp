@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core_run.h"
 #include "test_platform.h"
 
 using namespace std::string_literals;
@@ -14,27 +13,7 @@ using test_platform::PortAccess;
 
 namespace {
 
-// How the screen is scrolled clear: 24 newlines.
-const std::string CLEAR(24, '\n');
 const std::string ESC_KEY = "\x1b";
-
-std::string report(uint16_t current) {
-    test_platform::reset();
-    print_report_line(current);
-    return test_platform::output();
-}
-
-// The requested frequency of every report line so far, in hundredths.
-std::vector<uint32_t> reported_tones() {
-    std::vector<uint32_t> tones;
-    const std::string& out = test_platform::output();
-    const std::string marker = "Frequency requested= ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
-        double hertz = std::strtod(out.c_str() + at + marker.size(), nullptr);
-        tones.push_back((uint32_t)std::llround(hertz * 100));
-    }
-    return tones;
-}
 
 // Each group arrives at once while the loop waits for a key; the groups come one after the
 // other, well apart.
