@@ -1,17 +1,16 @@
 // Nothing lost on a hard stop: a recording killed with SIGKILL (as by a power cut: no
 // clean-up runs) still reads back with libsndfile, missing at most about the last second.
 #include <signal.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "sound_run.h"
 #include "wavor_session.h"
 
 namespace e2e {
@@ -20,13 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool binary_records() {
-    FILE* help = popen(WAVOR_BINARY " --help 2>&1", "r");
-    std::string text;
-    char buffer[4096];
-    for (size_t got; help != nullptr && (got = fread(buffer, 1, sizeof buffer, help)) > 0;)
-        text.append(buffer, got);
-    if (help != nullptr) pclose(help);
-    return text.find("--output") != std::string::npos && text.find("--render") != std::string::npos;
+    return sound_e2e::help_mentions("--output") && sound_e2e::help_mentions("--render");
 }
 
 // Frames a recording reads back with (-1: it does not open). Counted by reading, not from
@@ -43,22 +36,6 @@ long frames_read_back(const std::string& path, int& rate) {
     return frames;
 }
 
-class Folder {
-public:
-    Folder() {
-        char pattern[] = "/tmp/wavor-hard-stop-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 class HardStop : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -68,8 +45,8 @@ protected:
 
 // A live tone recorded for 2.5 s, then SIGKILL.
 TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {
-    Folder folder;
-    std::string file = folder.file(std::string("live.") + GetParam());
+    sound_e2e::ScratchFolder folder;
+    std::string file = folder.path(std::string("live.") + GetParam());
     auto run = WavorSession::in_terminal(
         Launch{{"--output=" + file, "440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
     ASSERT_TRUE(pass_start_pages(*run)) << run->output();
@@ -93,8 +70,8 @@ TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {
 // its tone starts, so the lines seen tell how much sound had been rendered by when.
 TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     const double HOLD_S = 10;
-    Folder folder;
-    std::string file = folder.file(std::string("render.") + GetParam());
+    sound_e2e::ScratchFolder folder;
+    std::string file = folder.path(std::string("render.") + GetParam());
     auto start = Clock::now();
     auto run = WavorSession::with_pipe(
         Launch{{"--render", "--rate=8000", "--output=" + file, "35", "655", "/S:10", "/C:1000"}});

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <sndfile.h>
@@ -30,11 +34,15 @@ std::string read_whole(const std::string& path) {
 
 ScratchFolder::ScratchFolder() {
     char pattern[] = "/tmp/wavor-sound-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr)
+        throw std::runtime_error(std::string("cannot make a scratch folder: ") + strerror(errno));
+    folder_ = pattern;
 }
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
+    // A test may have taken its own rights away to make writing fail.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(folder_, ignored);
 }
 
@@ -112,7 +120,7 @@ Recording read_recording(const std::string& path) {
     recording.channels = info.channels;
     recording.samples.resize((size_t)(info.frames * info.channels));
     sf_count_t got = sf_readf_float(file, recording.samples.data(), info.frames);
-    recording.samples.resize((size_t)(got * info.channels));
+    recording.samples.resize((size_t)(std::max<sf_count_t>(got, 0) * info.channels));
     sf_close(file);
     return recording;
 }
@@ -122,6 +130,19 @@ std::vector<float> read_raw_floats(const std::string& path) {
     std::vector<float> samples(bytes.size() / sizeof(float));
     memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+bool help_mentions(const std::string& option) {
+    static const std::string help = [] {
+        std::string text;
+        FILE* pipe = popen(WAVOR_BINARY " --help 2>&1", "r");
+        if (pipe == nullptr) return text;
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        pclose(pipe);
+        return text;
+    }();
+    return help.find(option) != std::string::npos;
 }
 
 }  // namespace sound_e2e

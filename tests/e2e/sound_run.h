@@ -33,7 +33,8 @@ struct SoundResult {
 
 SoundResult run_wavor(const SoundRun& run);
 
-// A fresh empty folder for one test's files, removed with everything in it at the end.
+// A fresh empty folder for one test's files, removed with everything in it at the end. A
+// folder that cannot be made throws, so the test fails instead of writing elsewhere.
 class ScratchFolder {
 public:
     ScratchFolder();
@@ -56,6 +57,9 @@ Recording read_recording(const std::string& path);
 
 // Raw 32-bit float mono samples (what SDL's disk audio driver writes).
 std::vector<float> read_raw_floats(const std::string& path);
+
+// Whether `wavor --help` names this option: a build without it skips the tests that need it.
+bool help_mentions(const std::string& option);
 
 // The four keys that take a run from the title page to the tone: a key at the title page
 // and the disclaimer, Enter (no) at the instructions question, a key at the run summary.

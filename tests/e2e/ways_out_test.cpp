@@ -10,7 +10,6 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,8 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "sound_run.h"
 #include "wavor_session.h"
 
 namespace e2e {
@@ -37,35 +35,12 @@ namespace {
 
 const int RATE = 48000;
 
-// ---- Reading back what was played and recorded ---------------------------------------------
+using sound_e2e::read_raw_floats;
+using sound_e2e::read_recording;
+using sound_e2e::Recording;
+using sound_e2e::ScratchFolder;
 
-std::vector<float> read_raw_floats(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::copy_n(bytes.data(), samples.size() * sizeof(float), reinterpret_cast<char*>(samples.data()));
-    return samples;
-}
-
-struct Recording {
-    bool opened = false;
-    int sample_rate = 0;
-    std::vector<float> samples;
-};
-
-Recording read_recording(const std::string& path) {
-    Recording recording;
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return recording;
-    recording.opened = true;
-    recording.sample_rate = info.samplerate;
-    recording.samples.resize((size_t)info.frames * (size_t)info.channels);
-    sf_count_t got = sf_readf_float(file, recording.samples.data(), info.frames);
-    recording.samples.resize((size_t)std::max<sf_count_t>(got, 0) * (size_t)info.channels);
-    sf_close(file);
-    return recording;
-}
+// ---- Reading back what was played ----------------------------------------------------------
 
 // Peak-to-peak over the last `seconds` (over everything when `seconds` is 0).
 double swing(const std::vector<float>& samples, double seconds = 0) {
@@ -76,37 +51,7 @@ double swing(const std::vector<float>& samples, double seconds = 0) {
 }
 
 // Does this wavor have recordings (--output) yet?
-bool binary_records() {
-    static int answer = -1;
-    if (answer < 0) {
-        FILE* help = popen(WAVOR_BINARY " --help 2>&1", "r");
-        std::string text;
-        char buffer[4096];
-        for (size_t got; help != nullptr && (got = fread(buffer, 1, sizeof buffer, help)) > 0;)
-            text.append(buffer, got);
-        if (help != nullptr) pclose(help);
-        answer = text.find("--output") != std::string::npos;
-    }
-    return answer == 1;
-}
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/wavor-ways-out-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-    const std::string& folder() const { return folder_; }
-
-private:
-    std::string folder_;
-};
+bool binary_records() { return sound_e2e::help_mentions("--output"); }
 
 // ---- The table -----------------------------------------------------------------------------
 
