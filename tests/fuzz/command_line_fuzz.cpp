@@ -6,12 +6,11 @@
 // typed while the tone sounds, each arriving a little after the one before.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "run/command_line.h"
 #include "run/run_program.h"
 #include "sound/speaker.h"
@@ -24,16 +23,6 @@ const size_t MAX_WORD_LENGTH = 64;
 const size_t MAX_TONE_KEYS = 32;
 // Key tests between two tone-loop keys, so each is read on its own.
 const long KEY_SPACING = 8;
-
-[[noreturn]] void fail(const char* what) {
-    fprintf(stderr, "invariant broken: %s\n", what);
-    abort();
-}
-
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) fail(#condition); \
-    } while (0)
 
 struct FuzzInput {
     std::vector<std::string> words;

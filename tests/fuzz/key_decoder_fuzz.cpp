@@ -9,24 +9,13 @@
 // every key waiting, 3 time jumps straight to the pending deadline and expires it.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 
+#include "fuzz_require.h"
 #include "key_decoder.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    fprintf(stderr, "invariant broken: %s\n", what);
-    abort();
-}
-
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) fail(#condition); \
-    } while (0)
 
 const int64_t GAP_STEP_NS = KeyDecoder::ESCAPE_WAIT_NS / 16;
 

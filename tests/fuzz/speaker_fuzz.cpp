@@ -12,24 +12,13 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <vector>
 
+#include "fuzz_require.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    fprintf(stderr, "invariant broken: %s\n", what);
-    abort();
-}
-
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) fail(#condition); \
-    } while (0)
 
 const uint32_t SAMPLE_RATES[] = {8000, 11025, 22050, 44100, 48000, 96000};
 const uint16_t PORTS[] = {0x42, 0x43, 0x61};
