@@ -4,19 +4,9 @@
 #include <vector>
 
 #include "speaker/pc_speaker.h"
+#include "speaker_ports.h"
 
 namespace {
-
-void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
-    speaker.port_write(0x43, 0xB6, at);
-    speaker.port_write(0x42, divisor & 0xFF, at);
-    speaker.port_write(0x42, divisor >> 8, at);
-}
-
-void gate(PcSpeaker& speaker, bool on, uint64_t at) {
-    uint8_t value = speaker.port_read(0x61);
-    speaker.port_write(0x61, on ? (value | 0x03) : (value & 0xFC), at);
-}
 
 // One steady tone; range(0) the divisor, range(1) the frames per render() call.
 void BM_RenderTone(benchmark::State& state) {

@@ -9,21 +9,11 @@
 
 #include "audio_measure.h"
 #include "speaker/pc_speaker.h"
+#include "speaker_ports.h"
 
 namespace {
 
 constexpr double TIMER_HZ = 1193180.0;
-
-// The driver's sequences, as the program writes them.
-void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
-    speaker.port_write(0x43, 0xB6, at);
-    speaker.port_write(0x42, divisor & 0xFF, at);
-    speaker.port_write(0x42, divisor >> 8, at);
-}
-void gate(PcSpeaker& speaker, bool on, uint64_t at) {
-    uint8_t value = speaker.port_read(0x61);
-    speaker.port_write(0x61, on ? (value | 0x03) : (value & 0xFC), at);
-}
 
 std::vector<float> render(PcSpeaker& speaker, double seconds, size_t piece = 1024) {
     std::vector<float> out(size_t(seconds * speaker.sample_rate()));

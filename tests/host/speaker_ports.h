@@ -1,0 +1,23 @@
+// The port sequences the program writes to the emulated speaker, stamped with a timer clock:
+// a new divisor for timer channel 2 (mode 3, low byte then high byte) and the gate and speaker
+// data bits of port 61h, the other bits left as they read. Shared by the host tests and the
+// benchmarks.
+#ifndef WAVOR_TESTS_SPEAKER_PORTS_H
+#define WAVOR_TESTS_SPEAKER_PORTS_H
+
+#include <stdint.h>
+
+#include "speaker/pc_speaker.h"
+
+inline void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
+    speaker.port_write(0x43, 0xB6, at);
+    speaker.port_write(0x42, divisor & 0xFF, at);
+    speaker.port_write(0x42, divisor >> 8, at);
+}
+
+inline void gate(PcSpeaker& speaker, bool on, uint64_t at) {
+    uint8_t value = speaker.port_read(0x61);
+    speaker.port_write(0x61, on ? (value | 0x03) : (value & 0xFC), at);
+}
+
+#endif
