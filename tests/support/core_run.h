@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct Words {
     std::vector<std::string> texts;
     std::vector<const char*> pointers;
 };
+
+// Scripted keys given by their codes (an extended key is 0 and then its scan code).
+inline std::string keys(std::initializer_list<uint8_t> codes) {
+    return std::string(codes.begin(), codes.end());
+}
 
 inline RunSettings parse(const std::string& line) {
     Words words(line);

@@ -1,6 +1,7 @@
 // What the pages do with the keys read at their prompts.
 #include <gtest/gtest.h>
 
+#include "core_run.h"
 #include "pages/pages.h"
 #include "pages_screen.h"
 #include "test_platform.h"
@@ -12,15 +13,6 @@ typedef uint16_t (*PageCall)(void);
 const std::string CONTINUE_PROMPT = "\n\nPress ANY key to continue...";
 const std::string USAGE_PROMPT = "\n\nPress ANY key to continue.";
 const char LEFT_WAITING = 'z';
-
-std::string keys(std::initializer_list<uint8_t> codes) {
-    return std::string(codes.begin(), codes.end());
-}
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Every key was asked for right after a prompt had been written, and nothing was written
 // after the last key read.
@@ -82,7 +74,7 @@ TEST_P(ResearchEscape, EndsAtOnceAtThatPage) {
     expect_prompt_before_every_key_read(CONTINUE_PROMPT, false);
     EXPECT_EQ(test_platform::count_in_output(research_title(page)), 1u);
     if (page < 4) EXPECT_EQ(test_platform::count_in_output(research_title(page + 1)), 0u);
-    EXPECT_TRUE(ends_with(test_platform::output(), CONTINUE_PROMPT));
+    EXPECT_TRUE(test_platform::output().ends_with(CONTINUE_PROMPT));
     EXPECT_EQ(key_read(), LEFT_WAITING);
 }
 
@@ -130,7 +122,7 @@ TEST_P(UsageEscape, ReturnsEscAtOnceAndWritesNoFurtherScreen) {
     EXPECT_EQ(show_usage_help(), 27);
     EXPECT_EQ(test_platform::writes_before_key_reads().size(), (size_t)prompt);
     expect_prompt_before_every_key_read(USAGE_PROMPT, false);
-    EXPECT_TRUE(ends_with(test_platform::output(), USAGE_PROMPT));
+    EXPECT_TRUE(test_platform::output().ends_with(USAGE_PROMPT));
     // The screens of the timed form are marked PAGE 1 to 3 and come second to fourth.
     if (prompt > 1)
         EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt - 1)), 1u);
@@ -146,7 +138,7 @@ TEST(UsageHelp, ReadToTheEndReturnsZeroWithoutAFourthKey) {
     EXPECT_EQ(show_usage_help(), 0);
     EXPECT_EQ(test_platform::writes_before_key_reads().size(), 3u);
     expect_prompt_before_every_key_read(USAGE_PROMPT, true);
-    EXPECT_TRUE(ends_with(test_platform::output(), "\nGOOD LUCK, and happy wavor.\n"));
+    EXPECT_TRUE(test_platform::output().ends_with("\nGOOD LUCK, and happy wavor.\n"));
     EXPECT_EQ(key_read(), LEFT_WAITING);
 }
 

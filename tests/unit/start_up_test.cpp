@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "core_run.h"
 #include "run/run_program.h"
 #include "test_platform.h"
 
@@ -33,15 +34,6 @@ const std::string TO_INSTRUCTIONS = "  y";
 const std::string THROUGH_USAGE = "   ";  // its three prompts
 // Title, disclaimer, "y", description, usage help, continue prompt, research pages.
 const std::string TO_SUMMARY = std::string("  ") + "y" + " " + "   " + " " + "    ";
-
-std::string keys(std::initializer_list<uint8_t> codes) {
-    return std::string(codes.begin(), codes.end());
-}
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 bool contains(const std::string& text) { return test_platform::count_in_output(text) > 0; }
 
@@ -116,9 +108,9 @@ TEST_P(EscapeInPageSequence, EndsTheRunThereSilentlyWithExitCodeZero) {
     EXPECT_FALSE(test_platform::keys_ran_out()) << "the run asked for more keys";
     // Nothing follows the stop where Esc was pressed (but the usage help's CLEAR_24).
     const std::string& out = test_platform::output();
-    EXPECT_TRUE(ends_with(out, c.output_ends_with))
+    EXPECT_TRUE(out.ends_with(c.output_ends_with))
         << testing::PrintToString(out.substr(out.size() - std::min<size_t>(120, out.size())));
-    size_t writes_after_last_key = ends_with(c.output_ends_with, CLEAR_24) ? 1 : 0;
+    size_t writes_after_last_key = c.output_ends_with.ends_with(CLEAR_24) ? 1 : 0;
     EXPECT_EQ(test_platform::writes_before_key_reads().back(),
               test_platform::console_writes().size() - writes_after_last_key);
     for (const std::string& text : c.shown) EXPECT_TRUE(contains(text)) << text;
@@ -195,7 +187,7 @@ TEST_P(ExtendedKeyAtPrompt, ItsCodeAnswersTheNextPrompt) {
     const ExtendedKeyCase& c = GetParam();
     EXPECT_EQ(run({}, c.typed), 0);
     EXPECT_FALSE(test_platform::keys_ran_out());
-    EXPECT_TRUE(ends_with(test_platform::output(), c.output_ends_with));
+    EXPECT_TRUE(test_platform::output().ends_with(c.output_ends_with));
     for (const std::string& text : c.shown) EXPECT_TRUE(contains(text)) << text;
     for (const std::string& text : c.not_shown) EXPECT_FALSE(contains(text)) << text;
     EXPECT_TRUE(speaker_stayed_silent());
@@ -220,7 +212,7 @@ class HelpPath : public testing::TestWithParam<std::vector<const char*>> {};
 
 TEST_P(HelpPath, EscAtTheFirstPromptScrollsClearAndEnds) {
     EXPECT_EQ(run(GetParam(), ESC + "z"), 0);
-    EXPECT_TRUE(ends_with(test_platform::output(), USAGE_PROMPT + CLEAR_24));
+    EXPECT_TRUE(test_platform::output().ends_with(USAGE_PROMPT + CLEAR_24));
     EXPECT_EQ(test_platform::writes_before_key_reads().size(), 1u);
     EXPECT_TRUE(contains(USAGE));
     EXPECT_FALSE(contains(TITLE));
@@ -230,7 +222,7 @@ TEST_P(HelpPath, EscAtTheFirstPromptScrollsClearAndEnds) {
 
 TEST_P(HelpPath, ReadToTheEndAsksForOneMoreKey) {
     EXPECT_EQ(run(GetParam(), THROUGH_USAGE + "x" + "z"), 0);
-    EXPECT_TRUE(ends_with(test_platform::output(), USAGE_END + EXIT_PROMPT));
+    EXPECT_TRUE(test_platform::output().ends_with(USAGE_END + EXIT_PROMPT));
     EXPECT_EQ(test_platform::writes_before_key_reads().size(), 4u);
     EXPECT_EQ(test_platform::writes_before_key_reads().back(),
               test_platform::console_writes().size());
@@ -243,7 +235,7 @@ TEST_P(HelpPath, ReadToTheEndAsksForOneMoreKey) {
 TEST_P(HelpPath, EscAtTheExitPromptAlsoEndsWithExitCodeZero) {
     EXPECT_EQ(run(GetParam(), THROUGH_USAGE + ESC), 0);
     EXPECT_FALSE(test_platform::keys_ran_out());
-    EXPECT_TRUE(ends_with(test_platform::output(), EXIT_PROMPT));
+    EXPECT_TRUE(test_platform::output().ends_with(EXIT_PROMPT));
 }
 
 INSTANTIATE_TEST_SUITE_P(
