@@ -19,6 +19,8 @@
 
 #include <sndfile.h>
 
+#include "child_signals.h"
+
 namespace sound_e2e {
 
 namespace {
@@ -60,10 +62,7 @@ SoundResult run_wavor(const SoundRun& run) {
     auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        for (int n = 1; n < NSIG; ++n) signal(n, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        restore_default_signals();
         for (const std::string& setting : run.env) putenv(strdup(setting.c_str()));
         if (run.file_size_limit >= 0) {
             rlimit limit = {(rlim_t)run.file_size_limit, (rlim_t)run.file_size_limit};

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_measure.h"
+#include "child_signals.h"
 #include "sound_run.h"
 
 namespace sound_e2e {
@@ -40,10 +41,7 @@ public:
         argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            for (int n = 1; n < NSIG; ++n) signal(n, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
+            restore_default_signals();
             for (const std::string& setting : env) putenv(strdup(setting.c_str()));
             int in = open("/dev/null", O_RDONLY);
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

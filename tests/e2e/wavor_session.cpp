@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_signals.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -54,10 +56,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 
 // In the child: signals as a fresh process has them, then wavor.
 [[noreturn]] void exec_wavor(char* const* argv, char* const* envp) {
-    for (int n = 1; n < NSIG; ++n) signal(n, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    restore_default_signals();
     execve(WAVOR_BINARY, argv, envp);
     _exit(127);
 }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "child_signals.h"
 #include "sound_run.h"
 #include "wavor_session.h"
 
@@ -180,10 +181,7 @@ ExitStatus run_into_head(const std::vector<std::string>& words, const std::vecto
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        for (int n = 1; n < NSIG; ++n) signal(n, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        restore_default_signals();
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, STDIN_FILENO);
