@@ -5,7 +5,7 @@
 //   2. retune latency: in this process, the real SDL disk device path with a speaker behind
 //      it; a new divisor is written at a known moment and the sample where the new pitch
 //      begins is found in what the device was given;
-//   3. offline render speed: a 204-second sweep rendered into a WAV file, as a multiple of
+//   3. offline render speed: a 203-second sweep rendered into a WAV file, as a multiple of
 //      real time;
 //   4. memory over a 24-hour offline render: peak RSS early in the run and at its end.
 //
@@ -270,9 +270,8 @@ void render_speed(bool quick) {
         WholeRun run = run_wavor({"--render", "--output=" + file, "35", "45"}, {}, "");
         seconds.push_back(run.wall_s);
     }
-    // 101 holds, each lasting until the clock has passed 2 s (2.01 s the first, 2.02 s the
-    // others, on a clock of hundredths).
-    const double audio_s = 2.01 + 100 * 2.02;
+    // 101 holds, each lasting until the clock has passed 2 s: 2.01 s on a clock of hundredths.
+    const double audio_s = 101 * 2.01;
     double m = median(seconds);
     printf("offline render, sweep 35..45 Hz (%.2f s of audio) into WAV, whole process, median of %zu:\n",
            audio_s, seconds.size());

@@ -4,6 +4,7 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
+#include "keyboard.h"
 #include "platform.h"
 #include "signals.h"
 #include "time_source.h"
@@ -23,6 +24,7 @@ int64_t floor_div(int64_t a, int64_t b) {
 }
 
 void take_reading(void) {
+    answer_next_key_test_at_once();
     int64_t hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
     if (have_reading && hundredths == kept_hundredths) {
         if (!repeated) {

@@ -7,11 +7,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "platform.h"
 #include "run_end.h"
 #include "signals.h"
 
 namespace {
+
+bool cursor_at_line_start = true;
 
 // Waits until standard output takes more, or a signal wants handling.
 void wait_for_room(void) {
@@ -35,6 +38,7 @@ void wait_for_room(void) {
 
 extern "C" void console_write(const char* text, size_t length) {
     handle_pending_signals();
+    if (length > 0) cursor_at_line_start = text[length - 1] == '\n';
     while (length > 0) {
         ssize_t written = write(STDOUT_FILENO, text, length);
         if (written > 0) {
@@ -46,4 +50,11 @@ extern "C" void console_write(const char* text, size_t length) {
             output_failed(written < 0 ? errno : EIO);
         }
     }
+}
+
+void console_end_line_on_terminal(void) {
+    if (cursor_at_line_start || !isatty(STDOUT_FILENO)) return;
+    cursor_at_line_start = true;
+    ssize_t ignored = write(STDOUT_FILENO, "\n", 1);  // a hung-up terminal: nothing to do
+    (void)ignored;
 }

@@ -10,6 +10,7 @@
 
 #include "audio/sound.h"
 #include "key_decoder.h"
+#include "keyboard.h"
 #include "platform.h"
 #include "run_end.h"
 #include "signals.h"
@@ -22,7 +23,7 @@ const int KEY_TEST_WAIT_MS = 10;
 
 KeyDecoder decoder;
 bool input_ended = false;
-bool key_was_just_read = false;
+bool next_test_at_once = false;
 
 // Arrival times of bytes for the escape wait: real elapsed time, whatever the hold
 // timer's clock follows.
@@ -71,22 +72,20 @@ void pause_ms(int milliseconds) {
 
 }  // namespace
 
+void answer_next_key_test_at_once(void) { next_test_at_once = true; }
+
 extern "C" bool key_waiting(void) {
     handle_pending_signals();
+    bool at_once = next_test_at_once;
+    next_test_at_once = false;
     bool scripted_waiting;
-    if (scripted_key_test(&scripted_waiting)) return scripted_waiting;
+    if (scripted_key_test(at_once, &scripted_waiting)) return scripted_waiting;
     if (decoder.has_key()) return true;
-    // Right after a key read the test answers at once, as a PC's does: the loop that reads
-    // every key typed ahead then ends as soon as the buffer is empty, even under a steady
-    // stream of keys. Only a test that follows another test waits, and that wait is what
-    // paces an idle loop.
-    bool after_read = key_was_just_read;
-    key_was_just_read = false;
     if (input_ended) {
-        if (!after_read) pause_ms(KEY_TEST_WAIT_MS);
+        if (!at_once) pause_ms(KEY_TEST_WAIT_MS);
         return false;
     }
-    gather_input(after_read ? 0 : KEY_TEST_WAIT_MS);
+    gather_input(at_once ? 0 : KEY_TEST_WAIT_MS);
     // An Esc still waiting for the rest of a sequence is settled here, at most the escape
     // wait later: the bytes may have lain unread through a whole hold, and answering "no
     // key" now would let the sweep begin another one before the Esc counts.
@@ -102,7 +101,7 @@ extern "C" uint8_t key_read(void) {
     for (;;) {
         handle_pending_signals();
         if (decoder.has_key()) {
-            key_was_just_read = true;
+            next_test_at_once = true;
             return decoder.take_key();
         }
         if (input_ended) end_run(0);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "platform.h"
 #include "terminal.h"
 
@@ -26,6 +27,7 @@ void finish_run(void) {
     port_write(0x61, (uint8_t)(port_read(0x61) & 0xFC));
     while (cleanup_count > 0) cleanups[--cleanup_count]();
     terminal_restore();
+    console_end_line_on_terminal();
 }
 
 void end_run(int exit_code) {

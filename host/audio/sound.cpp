@@ -140,7 +140,7 @@ void sound_resume(void) {
     if (live) live->resume();
 }
 
-bool scripted_key_test(bool* waiting) {
+bool scripted_key_test(bool at_once, bool* waiting) {
     if (esc_due()) {
         *waiting = !esc_given;
         return true;
@@ -149,8 +149,9 @@ bool scripted_key_test(bool* waiting) {
     *waiting = false;
     int64_t start = tone_start_ns.load(std::memory_order_acquire);
     // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
-    // (or what is left of --duration, if less).
-    if (start >= 0) {
+    // (or what is left of --duration, if less). A test that is a single look after other
+    // work (a hold's clock readings) lets no time pass, as on the live path.
+    if (start >= 0 && !at_once) {
         int64_t now = offline->now_ns();
         int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
         if (options.duration_ns > 0 && start + options.duration_ns < next) next = start + options.duration_ns;

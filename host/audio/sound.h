@@ -34,8 +34,9 @@ void sound_suspend(void);
 void sound_resume(void);
 
 // The key test and key read ask here first. True when the answer is given here (in
-// `waiting` / `key`); false when the keyboard is to answer.
-bool scripted_key_test(bool* waiting);
+// `waiting` / `key`); false when the keyboard is to answer. `at_once`: this test is a single
+// look after other work, not one of an idle loop's.
+bool scripted_key_test(bool at_once, bool* waiting);
 bool scripted_key_read(uint8_t* key);
 
 #endif

@@ -76,7 +76,12 @@ TEST(PagesSession, UsageHelpAloneReadToTheEndWaitsForOneMoreKey) {
     EXPECT_TRUE(run->running()) << "the exit prompt did not wait for a key";
     run->send("q");
     EXPECT_EQ(run->wait_exit(), ExitStatus::code(0));
-    EXPECT_TRUE(run->output().ends_with("\n\nPress ANY key to Exit program.")) << run->output();
+    // Nothing follows the prompt but the new line a terminal is given at the end of a run,
+    // so the shell's prompt stands on a line of its own.
+    std::string tail = run->output().substr(run->output().rfind("Press ANY key"));
+    EXPECT_TRUE(tail == "Press ANY key to Exit program.\n" ||
+                tail == "Press ANY key to Exit program.\r\n")
+        << run->output();
     EXPECT_EQ(run->output().find("Program:"), std::string::npos);
     EXPECT_EQ(report_lines(run->output()).size(), 0u);
     expect_no_wide_line(run->output());

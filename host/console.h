@@ -1,0 +1,10 @@
+// The host's side of console output (console_write itself is in platform.h).
+#ifndef WAVOR_HOST_CONSOLE_H
+#define WAVOR_HOST_CONSOLE_H
+
+// When standard output is a terminal and the run left the cursor after a prompt, moves it to
+// a new line, so the shell's prompt that follows does not stand glued to the page's text (as
+// a DOS shell starts its prompt on a line of its own). Redirected output is left as written.
+void console_end_line_on_terminal(void);
+
+#endif
