@@ -127,7 +127,8 @@ Recording read_recording(const std::string& path) {
 std::vector<float> read_raw_floats(const std::string& path) {
     std::string bytes = read_whole(path);
     std::vector<float> samples(bytes.size() / sizeof(float));
-    memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    // An empty file gives an empty vector, whose data() may be null: no copy then.
+    if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
