@@ -9,7 +9,7 @@ int32_t estimated_sweep_seconds(uint32_t begin, uint32_t ending, uint32_t inc, i
                                 int16_t cnt) {
     // Unsigned divisions in this order, then 32-bit products read back as signed.
     uint32_t steps = ((ending - begin) / 100) / (inc / 100);
-    uint32_t total = steps * (uint32_t)(int32_t)(int16_t)(hold / 100) * (uint32_t)(int32_t)cnt;
+    uint32_t total = steps * (uint32_t)(int32_t)(hold / 100) * (uint32_t)(int32_t)cnt;
     return (int32_t)total;
 }
 
