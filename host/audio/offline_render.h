@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "time_source.h"
+#include "seam/time_source.h"
 
 class PcSpeaker;
 class RecordingWriter;

@@ -10,10 +10,10 @@
 #include "audio/live_output.h"
 #include "audio/offline_render.h"
 #include "audio/recording_writer.h"
-#include "run_end.h"
-#include "signals.h"
+#include "base/run_end.h"
+#include "process/signals.h"
 #include "speaker/pc_speaker.h"
-#include "time_source.h"
+#include "seam/time_source.h"
 
 namespace {
 

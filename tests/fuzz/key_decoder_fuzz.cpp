@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_require.h"
-#include "key_decoder.h"
+#include "seam/key_decoder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform.h"
 #include "sound/hold_timer.h"
-#include "time_source.h"
+#include "seam/time_source.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
-#include "signals.h"
+#include "process/signals.h"
 
 namespace {
 

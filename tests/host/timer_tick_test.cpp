@@ -1,5 +1,5 @@
 // The host's user timer tick: the real tick thread behind the vector table, with a glide on it.
-#include "timer_tick.h"
+#include "seam/timer_tick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host_options.h"
+#include "process/host_options.h"
 
 #include <errno.h>
 #include <math.h>

@@ -4,10 +4,10 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
-#include "keyboard.h"
+#include "seam/keyboard.h"
 #include "platform.h"
-#include "signals.h"
-#include "time_source.h"
+#include "process/signals.h"
+#include "seam/time_source.h"
 
 namespace {
 

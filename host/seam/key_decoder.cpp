@@ -1,4 +1,4 @@
-#include "key_decoder.h"
+#include "seam/key_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "timer_tick.h"
+#include "seam/timer_tick.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "time_source.h"
+#include "seam/time_source.h"
 
 #include <errno.h>
 #include <time.h>

@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "process/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 
 #include "audio/sound.h"
 #include "platform.h"
-#include "run_end.h"
-#include "terminal.h"
+#include "base/run_end.h"
+#include "process/terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "timer_tick.h"
+#include "seam/timer_tick.h"
 
 #include <chrono>
 #include <condition_variable>

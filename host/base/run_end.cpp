@@ -1,12 +1,12 @@
-#include "run_end.h"
+#include "base/run_end.h"
 
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "seam/console.h"
 #include "platform.h"
-#include "terminal.h"
+#include "process/terminal.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "seam/console.h"
 #include "platform.h"
-#include "run_end.h"
-#include "signals.h"
+#include "base/run_end.h"
+#include "process/signals.h"
 
 namespace {
 
