@@ -118,9 +118,11 @@ void live_cpu(bool quick) {
     const std::string seconds = quick ? "3" : "10";
     std::vector<double> with_device, without_device;
     for (int i = 0; i < rounds; ++i) {
-        WholeRun disk = run_wavor({"--duration=" + seconds, "440"},
-                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS);
-        WholeRun none = run_wavor({"--duration=" + seconds, "440"}, {"SDL_AUDIODRIVER=none"}, START_KEYS);
+        WholeRun disk =
+            run_wavor({"--duration=" + seconds, "440"},
+                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS);
+        WholeRun none =
+            run_wavor({"--duration=" + seconds, "440"}, {"SDL_AUDIODRIVER=none"}, START_KEYS);
         with_device.push_back(100 * disk.cpu_s / disk.wall_s);
         without_device.push_back(100 * none.cpu_s / none.wall_s);
     }
@@ -170,7 +172,8 @@ void retune_latency(bool quick) {
         printf("retune latency: no disk device (%s)\n\n", error.c_str());
         return;
     }
-    const uint16_t LOW = 2711, HIGH = 1193;  // 440.12 Hz and 1000.15 Hz: half-periods 54.5 and 24 samples
+    const uint16_t LOW = 2711,
+                   HIGH = 1193;  // 440.12 Hz and 1000.15 Hz: half-periods 54.5 and 24 samples
     write_divisor(speaker, live, LOW);
     speaker.port_write(0x61, 0x03, live.clock_now());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -248,14 +251,16 @@ void retune_latency(bool quick) {
         }
     }
     std::sort(latency_ms.begin(), latency_ms.end());
-    printf("retune latency, port write to the first half-period of the new pitch in the device's\n");
-    printf("output (SDL disk driver, %u-frame buffers at %u Hz), %zu retunes 440 <-> 1000 Hz:\n", buffer,
-           rate, latency_ms.size());
+    printf(
+        "retune latency, port write to the first half-period of the new pitch in the device's\n");
+    printf("output (SDL disk driver, %u-frame buffers at %u Hz), %zu retunes 440 <-> 1000 Hz:\n",
+           buffer, rate, latency_ms.size());
     if (!latency_ms.empty()) {
-        printf("  median %5.2f ms   min %5.2f ms   max %5.2f ms\n", median(latency_ms), latency_ms.front(),
-               latency_ms.back());
+        printf("  median %5.2f ms   min %5.2f ms   max %5.2f ms\n", median(latency_ms),
+               latency_ms.front(), latency_ms.back());
     }
-    printf("  (a real device adds its own buffering: SDL's pipewire and pulseaudio drivers ask for\n");
+    printf(
+        "  (a real device adds its own buffering: SDL's pipewire and pulseaudio drivers ask for\n");
     printf("   %u-frame periods, %.1f ms)\n\n", buffer, buffer * 1000.0 / rate);
 }
 
@@ -273,8 +278,10 @@ void render_speed(bool quick) {
     // 101 holds, each lasting until the clock has passed 2 s: 2.01 s on a clock of hundredths.
     const double audio_s = 101 * 2.01;
     double m = median(seconds);
-    printf("offline render, sweep 35..45 Hz (%.2f s of audio) into WAV, whole process, median of %zu:\n",
-           audio_s, seconds.size());
+    printf(
+        "offline render, sweep 35..45 Hz (%.2f s of audio) into WAV, whole process, median of "
+        "%zu:\n",
+        audio_s, seconds.size());
     printf("  %.3f s wall   %.0f x real time\n\n", m, audio_s / m);
     unlink(file.c_str());
     rmdir(folder);
@@ -288,12 +295,13 @@ void render_memory(bool quick) {
     std::string file = std::string(folder) + "/day.wav";
     if (symlink("/dev/null", file.c_str()) != 0) perror("symlink");
     const char* duration = quick ? "3600" : "86400";
-    WholeRun run = run_wavor({"--render", "--output=" + file, std::string("--duration=") + duration, "440"}, {},
-                             "", 1.0);
+    WholeRun run =
+        run_wavor({"--render", "--output=" + file, std::string("--duration=") + duration, "440"},
+                  {}, "", 1.0);
     printf("offline render of %s s of 440 Hz into WAV (to /dev/null):\n", duration);
     printf("  took %.1f s (%.0f x real time)\n", run.wall_s, atof(duration) / run.wall_s);
-    printf("  peak RSS after 1 s of rendering (%.0f s of audio): %ld kB\n", atof(duration) / run.wall_s,
-           run.early_peak_rss_kb);
+    printf("  peak RSS after 1 s of rendering (%.0f s of audio): %ld kB\n",
+           atof(duration) / run.wall_s, run.early_peak_rss_kb);
     printf("  peak RSS at the end:                                %ld kB (ru_maxrss %ld kB)\n",
            run.late_peak_rss_kb, run.peak_rss_kb);
     printf("  ratio end / early:                                  %.3f\n\n",

@@ -44,7 +44,8 @@ void BM_RenderSweep202Seconds(benchmark::State& state) {
             gate(speaker, true, now);
             uint64_t end = speaker.rendered_frames() + 2 * rate;
             while (speaker.rendered_frames() < end) {
-                size_t frames = size_t(std::min<uint64_t>(out.size(), end - speaker.rendered_frames()));
+                size_t frames =
+                    size_t(std::min<uint64_t>(out.size(), end - speaker.rendered_frames()));
                 speaker.render(out.data(), frames);
                 benchmark::DoNotOptimize(out.data());
             }

@@ -51,30 +51,35 @@ std::vector<float> naive_tone(uint16_t divisor, uint32_t rate, double seconds) {
 
 int main() {
     const double seconds = 11.0;
-    printf("Fundamental of rendered tones: %.0f s rendered through PcSpeaker (the driver's port\n"
-           "writes at clock 0), the first %.0f s dropped; rising zero crossings interpolated\n"
-           "linearly between samples, then a least-squares line of crossing time against\n"
-           "period number; frequency = sample rate / slope.\n",
-           seconds, SETTLE_SECONDS);
+    printf(
+        "Fundamental of rendered tones: %.0f s rendered through PcSpeaker (the driver's port\n"
+        "writes at clock 0), the first %.0f s dropped; rising zero crossings interpolated\n"
+        "linearly between samples, then a least-squares line of crossing time against\n"
+        "period number; frequency = sample rate / slope.\n",
+        seconds, SETTLE_SECONDS);
     printf("  %-8s %-8s %-7s %-16s %-16s %s\n", "request", "divisor", "rate", "exact Hz",
            "measured Hz", "error ppm");
-    struct Tone { const char* name; uint16_t divisor; };
+    struct Tone {
+        const char* name;
+        uint16_t divisor;
+    };
     const Tone tones[] = {{"35 Hz", 34090}, {"440 Hz", 2711}, {"655 Hz", 1821}};
     for (uint32_t rate : {48000u, 44100u, 96000u}) {
         for (const Tone& tone : tones) {
             std::vector<float> x = render_tone(tone.divisor, rate, seconds);
             double exact = double(TIMER_CLOCK_HZ) / tone.divisor;
             double measured = measure_frequency(x.data(), x.size(), rate);
-            printf("  %-8s %-8u %-7u %-16.6f %-16.6f %+.3f\n", tone.name, tone.divisor, rate,
-                   exact, measured, (measured / exact - 1.0) * 1e6);
+            printf("  %-8s %-8u %-7u %-16.6f %-16.6f %+.3f\n", tone.name, tone.divisor, rate, exact,
+                   measured, (measured / exact - 1.0) * 1e6);
         }
     }
 
-    printf("\nEnergy away from the harmonics relative to the fundamental: FFT of the last 2^18\n"
-           "samples (2^19 at 96 kHz) under a 4-term Blackman-Harris window; bins within 2 Hz\n"
-           "(at least 5 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
-           "harmonic; the rest is summed and divided by the fundamental's bins. The naive\n"
-           "square is the same timer's level point-sampled at each sample's time.\n");
+    printf(
+        "\nEnergy away from the harmonics relative to the fundamental: FFT of the last 2^18\n"
+        "samples (2^19 at 96 kHz) under a 4-term Blackman-Harris window; bins within 2 Hz\n"
+        "(at least 5 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
+        "harmonic; the rest is summed and divided by the fundamental's bins. The naive\n"
+        "square is the same timer's level point-sampled at each sample's time.\n");
     printf("  %-8s %-7s %-14s %s\n", "tone", "rate", "band-limited", "naive square");
     for (uint32_t rate : {48000u, 44100u, 96000u}) {
         for (const Tone& tone : tones) {

@@ -93,8 +93,7 @@ void set_interrupt_vector(uint8_t number, InterruptVector handler) {
         "int $0x21\n\t"
         "popw %%ds"
         :
-        : "a"((uint16_t)(0x2500 | number)), "c"((uint16_t)(handler >> 16)),
-          "d"((uint16_t)handler)
+        : "a"((uint16_t)(0x2500 | number)), "c"((uint16_t)(handler >> 16)), "d"((uint16_t)handler)
         : "memory");
 }
 

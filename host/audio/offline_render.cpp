@@ -20,15 +20,17 @@ OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording, int
 
 int64_t OfflineRender::now_ns() const {
     uint64_t frames = speaker_.rendered_frames();
-    return start_ns_ + (int64_t)((unsigned __int128)frames * NS_PER_SECOND / speaker_.sample_rate());
+    return start_ns_ +
+           (int64_t)((unsigned __int128)frames * NS_PER_SECOND / speaker_.sample_rate());
 }
 
 bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     if (deadline_ns <= start_ns_) return !recording_.failed();
     // The first frame whose time is at or past the deadline.
     uint64_t span = (uint64_t)(deadline_ns - start_ns_);
-    uint64_t target = (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
-                                 NS_PER_SECOND);
+    uint64_t target =
+        (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
+                   NS_PER_SECOND);
     for (uint64_t done = speaker_.rendered_frames(); done < target;) {
         size_t frames = target - done < RENDER_CHUNK ? (size_t)(target - done) : RENDER_CHUNK;
         speaker_.render(buffer_.data(), frames);

@@ -21,18 +21,12 @@ struct ExtensionFormat {
 
 const ExtensionFormat EXTENSION_FORMATS[] = {
     {"wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},  // auto-downgraded to WAV below 4 GiB
-    {"wave", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-    {"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-    {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},
-    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-    {"snd", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+    {"wave", SF_FORMAT_RF64 | SF_FORMAT_FLOAT}, {"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+    {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},   {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},  {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},   {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {"aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},  {"aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {"au", SF_FORMAT_AU | SF_FORMAT_FLOAT},     {"snd", SF_FORMAT_AU | SF_FORMAT_FLOAT},
     {"caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
 };
 
@@ -75,7 +69,8 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
         // libsndfile's own text says little for a missing folder or a denied file; the
         // system's reason is the one a user can act on.
         int saved = errno;
-        error = "cannot write " + path + ": " + (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
+        error =
+            "cannot write " + path + ": " + (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
         return false;
     }
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) {
@@ -118,7 +113,8 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
         if (room == 0) {
             std::unique_lock<std::mutex> hold(wake_lock_);
             wake_writer_.notify_one();
-            wake_producer_.wait_for(hold, WRITER_POLL, [this] { return failed() || queued() < ring_.size(); });
+            wake_producer_.wait_for(hold, WRITER_POLL,
+                                    [this] { return failed() || queued() < ring_.size(); });
             continue;
         }
         uint64_t head = head_.load(std::memory_order_relaxed);
@@ -189,15 +185,15 @@ void RecordingWriter::run() {
         }
         auto now = std::chrono::steady_clock::now();
         if (!failed() && now - last_header >= HEADER_INTERVAL) {
-            if (frames_written() != frames_at_header) sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            if (frames_written() != frames_at_header)
+                sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
             frames_at_header = frames_written();
             last_header = now;
         }
         if (stop && queued() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
-        wake_writer_.wait_for(hold, WRITER_POLL, [this] {
-            return stopping_.load() || queued() >= ring_.size() / 2;
-        });
+        wake_writer_.wait_for(hold, WRITER_POLL,
+                              [this] { return stopping_.load() || queued() >= ring_.size() / 2; });
     }
 }
 

@@ -61,7 +61,9 @@ public:
     uint64_t frames_dropped() const { return frames_dropped_.load(std::memory_order_relaxed); }
 
     // Called (on the writer thread) once when a write fails, e.g. to end the run.
-    void set_failure_hook(void (*hook)(void)) { failure_hook_.store(hook, std::memory_order_release); }
+    void set_failure_hook(void (*hook)(void)) {
+        failure_hook_.store(hook, std::memory_order_release);
+    }
 
 private:
     void run();

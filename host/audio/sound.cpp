@@ -12,8 +12,8 @@
 #include "audio/recording_writer.h"
 #include "base/run_end.h"
 #include "process/signals.h"
-#include "speaker/pc_speaker.h"
 #include "seam/time_source.h"
+#include "speaker/pc_speaker.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ void sound_end(void) {
 }
 
 PcSpeaker& sound_speaker(void) {
-    if (!speaker) speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
+    if (!speaker)
+        speaker = std::make_unique<PcSpeaker>(SoundOptions::DEFAULT_RATE, PcSpeaker::DEFAULT_QUEUE,
+                                              POWER_UP_PORT61);
     return *speaker;
 }
 
@@ -154,7 +156,8 @@ bool scripted_key_test(bool at_once, bool* waiting) {
     if (start >= 0 && !at_once) {
         int64_t now = offline->now_ns();
         int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
-        if (options.duration_ns > 0 && start + options.duration_ns < next) next = start + options.duration_ns;
+        if (options.duration_ns > 0 && start + options.duration_ns < next)
+            next = start + options.duration_ns;
         offline->render_until_ns(next);
         if (esc_due()) *waiting = true;
     }

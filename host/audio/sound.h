@@ -13,9 +13,9 @@
 class PcSpeaker;
 
 // Before any page: creates the speaker, opens the recording and readies the device (opened
-// when the tone starts) or the offline clock. False, with "cannot write FILE: reason" in `error`, when the recording cannot be
-// created. A missing device is not an error: one notice on standard error, then silence.
-// Everything is stopped and closed by the end of the run (and by sound_end).
+// when the tone starts) or the offline clock. False, with "cannot write FILE: reason" in `error`,
+// when the recording cannot be created. A missing device is not an error: one notice on standard
+// error, then silence. Everything is stopped and closed by the end of the run (and by sound_end).
 bool sound_begin(const SoundOptions& options, std::string& error);
 // The sound stopped, the device closed, the recording flushed and closed. Repeatable. A
 // recording that failed on the way says so on standard error here.

@@ -11,10 +11,10 @@ struct SoundOptions {
     static constexpr uint32_t LOWEST_RATE = 8000;
     static constexpr uint32_t HIGHEST_RATE = 192000;
 
-    std::string output;              // --output: the recording's path; empty: no recording
-    uint32_t rate = DEFAULT_RATE;    // --rate: samples per second of the sound and the recording
-    bool render = false;             // --render: offline, into the recording, as fast as it goes
-    int64_t duration_ns = 0;         // --duration: Esc once this much tone has sounded; 0: never
+    std::string output;            // --output: the recording's path; empty: no recording
+    uint32_t rate = DEFAULT_RATE;  // --rate: samples per second of the sound and the recording
+    bool render = false;           // --render: offline, into the recording, as fast as it goes
+    int64_t duration_ns = 0;       // --duration: Esc once this much tone has sounded; 0: never
 };
 
 #endif

@@ -4,9 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "seam/console.h"
 #include "platform.h"
 #include "process/terminal.h"
+#include "seam/console.h"
 
 namespace {
 

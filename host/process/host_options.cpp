@@ -65,7 +65,8 @@ bool set_duration(HostOptions& o, std::string_view value) {
     // Up to a hundred years; a whole number of nanoseconds.
     if (text.empty() || *end != '\0' || errno != 0 || !isfinite(seconds) || seconds <= 0 ||
         seconds > 3.2e9) {
-        return refuse(o, "option '--duration' needs a number of seconds above 0, not '" + text + "'");
+        return refuse(o,
+                      "option '--duration' needs a number of seconds above 0, not '" + text + "'");
     }
     o.sound.duration_ns = (int64_t)llround(seconds * 1e9);
     return true;
@@ -73,12 +74,9 @@ bool set_duration(HostOptions& o, std::string_view value) {
 
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
-    {"--help", false, show_help},
-    {"-h", false, show_help},
-    {"--version", false, show_version},
-    {"--output", true, set_output},
-    {"--rate", true, set_rate},
-    {"--render", false, set_render},
+    {"--help", false, show_help},       {"-h", false, show_help},
+    {"--version", false, show_version}, {"--output", true, set_output},
+    {"--rate", true, set_rate},         {"--render", false, set_render},
     {"--duration", true, set_duration},
 };
 
@@ -94,7 +92,8 @@ void check_sound_options(HostOptions& options) {
     if (options.sound.duration_ns != 0 || has_help_switch(count, words)) return;
     RunSettings settings = parse_command_line(count, words);
     if (settings.mode == KeyboardMode) {
-        refuse(options, "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
+        refuse(options,
+               "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
     } else if (settings.cnt < 0 && settings.ending - settings.begin >= settings.inc) {
         // A negative count is never used up; rendered at thousands of times real time, such a
         // sweep would fill the disk. (A step too large is the program's own error to report.)
@@ -103,9 +102,7 @@ void check_sound_options(HostOptions& options) {
     }
 }
 
-bool is_host_option(std::string_view word) {
-    return word.starts_with("--") || word == "-h";
-}
+bool is_host_option(std::string_view word) { return word.starts_with("--") || word == "-h"; }
 
 bool refuse(HostOptions& options, std::string message) {
     options.action = HostOptions::Refuse;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "audio/sound.h"
-#include "process/host_options.h"
-#include "run/run_program.h"
 #include "base/run_end.h"
+#include "process/host_options.h"
 #include "process/signals.h"
 #include "process/terminal.h"
+#include "run/run_program.h"
 
 int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);

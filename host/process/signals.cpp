@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "audio/sound.h"
-#include "platform.h"
 #include "base/run_end.h"
+#include "platform.h"
 #include "process/terminal.h"
 
 namespace {

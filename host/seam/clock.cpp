@@ -4,9 +4,9 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
-#include "seam/keyboard.h"
 #include "platform.h"
 #include "process/signals.h"
+#include "seam/keyboard.h"
 #include "seam/time_source.h"
 
 namespace {
@@ -19,9 +19,7 @@ int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second sin
 bool repeated = false;        // the kept reading has already been answered twice
 
 // Floor division, so that a reading before 1970 still splits into valid fields.
-int64_t floor_div(int64_t a, int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
-}
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 void take_reading(void) {
     answer_next_key_test_at_once();

@@ -7,10 +7,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "seam/console.h"
-#include "platform.h"
 #include "base/run_end.h"
+#include "platform.h"
 #include "process/signals.h"
+#include "seam/console.h"
 
 namespace {
 

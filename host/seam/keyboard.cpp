@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "audio/sound.h"
+#include "base/run_end.h"
+#include "platform.h"
+#include "process/signals.h"
 #include "seam/key_decoder.h"
 #include "seam/keyboard.h"
-#include "platform.h"
-#include "base/run_end.h"
-#include "process/signals.h"
 
 namespace {
 

@@ -25,9 +25,7 @@ TimeSource current = {system_now_ns, system_sleep_until_ns};
 
 }  // namespace
 
-TimeSource system_time_source(void) {
-    return {system_now_ns, system_sleep_until_ns};
-}
+TimeSource system_time_source(void) { return {system_now_ns, system_sleep_until_ns}; }
 
 TimeSource use_time_source(TimeSource source) {
     TimeSource previous = current;
@@ -35,9 +33,5 @@ TimeSource use_time_source(TimeSource source) {
     return previous;
 }
 
-int64_t host_time_now_ns(void) {
-    return current.now_ns();
-}
-void host_sleep_until_ns(int64_t deadline_ns) {
-    current.sleep_until_ns(deadline_ns);
-}
+int64_t host_time_now_ns(void) { return current.now_ns(); }
+void host_sleep_until_ns(int64_t deadline_ns) { current.sleep_until_ns(deadline_ns); }

@@ -27,8 +27,8 @@ double impulse(double x, int width) {
     double u = 2.0 * CUTOFF * (x - width / 2.0);
     double sinc = u == 0.0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
     double r = 2.0 * x / width - 1.0;
-    double window = bessel_i0(KAISER_BETA * std::sqrt(std::max(0.0, 1.0 - r * r))) /
-                    bessel_i0(KAISER_BETA);
+    double window =
+        bessel_i0(KAISER_BETA * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(KAISER_BETA);
     return sinc * window;
 }
 

@@ -61,14 +61,14 @@ private:
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
-    std::vector<float> kernel_;   // (PHASES + 1) rows of KERNEL_WIDTH + 1 taps
-    std::vector<float> deltas_;   // differences for samples first_sample_ ... + capacity_ + taps
-    size_t used_ = 0;             // deltas_ beyond this index are all zero
-    uint64_t first_sample_ = 0;   // absolute index of deltas_[0]
-    uint64_t complete_end_ = 0;   // absolute index one past the last finished sample
-    uint64_t frame_clock_ = 0;    // the last end_frame() time
-    double integrator_ = 0.0;     // the output: integrated, DC-blocked differences
-    double leak_;                 // the integrator's leak per sample
+    std::vector<float> kernel_;  // (PHASES + 1) rows of KERNEL_WIDTH + 1 taps
+    std::vector<float> deltas_;  // differences for samples first_sample_ ... + capacity_ + taps
+    size_t used_ = 0;            // deltas_ beyond this index are all zero
+    uint64_t first_sample_ = 0;  // absolute index of deltas_[0]
+    uint64_t complete_end_ = 0;  // absolute index one past the last finished sample
+    uint64_t frame_clock_ = 0;   // the last end_frame() time
+    double integrator_ = 0.0;    // the output: integrated, DC-blocked differences
+    double leak_;                // the integrator's leak per sample
 };
 
 #endif

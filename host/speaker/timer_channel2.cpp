@@ -1,12 +1,8 @@
 #include "speaker/timer_channel2.h"
 
-TimerChannel2::TimerChannel2(uint8_t port61) : port61_(port61) {
-    update_level();
-}
+TimerChannel2::TimerChannel2(uint8_t port61) : port61_(port61) { update_level(); }
 
-uint32_t TimerChannel2::half_length(uint32_t n, bool high) {
-    return high ? (n + 1) / 2 : n / 2;
-}
+uint32_t TimerChannel2::half_length(uint32_t n, bool high) { return high ? (n + 1) / 2 : n / 2; }
 
 void TimerChannel2::count_complete(uint32_t n) {
     if (bcd_) {

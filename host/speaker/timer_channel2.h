@@ -69,20 +69,20 @@ private:
     // The length of the half-cycle that OUT spends at `high` for count `n` (1..65536).
     static uint32_t half_length(uint32_t n, bool high);
     void count_complete(uint32_t n);
-    void start_cycle();  // a load on the next pulse: OUT high for a whole high half
-    bool update_level(); // recomputes level_; true when it changed
+    void start_cycle();   // a load on the next pulse: OUT high for a whole high half
+    bool update_level();  // recomputes level_; true when it changed
 
     uint64_t now_ = 0;
     uint8_t port61_;
     uint8_t mode_ = 3;
-    uint8_t access_ = 3;          // 1 low byte only, 2 high byte only, 3 low then high
+    uint8_t access_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high
     bool bcd_ = false;
-    bool high_byte_next_ = false; // in low-then-high access: the low byte has been written
+    bool high_byte_next_ = false;  // in low-then-high access: the low byte has been written
     uint8_t low_byte_ = 0;
-    uint32_t count_register_ = 0; // the last complete count, 1..65536; 0 until one is written
-    uint32_t running_count_ = 0;  // the count the current half-cycles are made of
-    bool counting_ = false;       // mode 3 with a count loaded and the gate high
-    bool reload_pending_ = false; // a new count waits for the end of the current half-cycle
+    uint32_t count_register_ = 0;  // the last complete count, 1..65536; 0 until one is written
+    uint32_t running_count_ = 0;   // the count the current half-cycles are made of
+    bool counting_ = false;        // mode 3 with a count loaded and the gate high
+    bool reload_pending_ = false;  // a new count waits for the end of the current half-cycle
     bool out_ = true;
     uint8_t level_ = 0;
     uint64_t next_edge_ = NEVER;  // the pulse that ends the current half-cycle

@@ -17,8 +17,8 @@ struct RunSettings {
     int16_t hold;       // hundredths of a second each sweep tone is held
     int16_t cnt;        // pass count: the sweep ends at the cnt-th end reached
     ToneMode mode;
-    bool up;            // sweep direction at the start
-    uint16_t start;     // first tone sounded, Centihertz
+    bool up;         // sweep direction at the start
+    uint16_t start;  // first tone sounded, Centihertz
 };
 
 #endif

@@ -35,7 +35,8 @@ TEST(Calendar, AgreesWithTheLibraryOverDosYears) {
         int year = 1980 + (int)(random() % 128);
         int month = 1 + (int)(random() % 12);
         int day = 1 + (int)(random() % 28);
-        int hour = (int)(random() % 24), minute = (int)(random() % 60), second = (int)(random() % 60);
+        int hour = (int)(random() % 24), minute = (int)(random() % 60),
+            second = (int)(random() % 60);
         ASSERT_EQ(calendar_seconds(year, month, day, hour, minute, second),
                   library_seconds(year, month, day, hour, minute, second))
             << year << "-" << month << "-" << day;

@@ -30,10 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{" 35 45 /S:3", {"35", "45", "/S:3"}},
                     TailCase{"\t440\t\t/h", {"440", "/h"}},
                     // The text ends at the carriage return, whatever the length says.
-                    TailCase{" 35\r45", {"35"}},
-                    TailCase{" \"35 45\" /C:2", {"35 45", "/C:2"}},
-                    TailCase{" a\"b c\"d e", {"ab cd", "e"}},
-                    TailCase{" \"\" x", {"", "x"}},
+                    TailCase{" 35\r45", {"35"}}, TailCase{" \"35 45\" /C:2", {"35 45", "/C:2"}},
+                    TailCase{" a\"b c\"d e", {"ab cd", "e"}}, TailCase{" \"\" x", {"", "x"}},
                     // An unclosed quote runs to the end of the text.
                     TailCase{" \"35 45", {"35 45"}},
                     // Other white space is part of a word.

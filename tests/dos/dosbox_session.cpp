@@ -92,11 +92,11 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
             write_file(folder / ("KEYS" + n + ".TXT"), commands[i].keys);
             input = " < KEYS" + n + ".TXT";
         }
-        batch += commands[i].program + " " + commands[i].arguments + input + " > OUT" + n +
-                 ".TXT\r\n";
+        batch +=
+            commands[i].program + " " + commands[i].arguments + input + " > OUT" + n + ".TXT\r\n";
         for (int level = 1; level <= HIGHEST_EXIT_CODE; ++level) {
-            batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " +
-                     std::to_string(level) + ">>EXIT" + n + ".TXT\r\n";
+            batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) +
+                     ">>EXIT" + n + ".TXT\r\n";
         }
         batch += "ECHO done>>EXIT" + n + ".TXT\r\n";
     }

@@ -27,8 +27,7 @@ std::vector<ToneSegment> record(const std::vector<DosCommand>& commands,
 }
 
 // The tone of a hold is the divisor's within the tolerance; the deviation is shown either way.
-void expect_divisor_tone(const ToneSegment& hold, uint32_t divisor,
-                         double tolerance = TOLERANCE) {
+void expect_divisor_tone(const ToneSegment& hold, uint32_t divisor, double tolerance = TOLERANCE) {
     double expected = TIMER_HZ / divisor;
     double deviation = (hold.hertz - expected) / expected;
     std::printf("divisor %u: %.3f Hz measured over %.2f s, %.3f Hz expected (%+.3f %%)\n",
@@ -71,8 +70,7 @@ TEST(DosSpeaker, Plays440HzAtItsDivisorsFrequency) {
 
 TEST(DosGlide, RisesAnOctaveTickByTickAndLeavesDosWorking) {
     std::vector<ProgramResult> results;
-    auto segments =
-        record({{"GLIDE.COM", "", ""}, {"WAVOR.COM", "35 45 /I:20", ""}}, &results);
+    auto segments = record({{"GLIDE.COM", "", ""}, {"WAVOR.COM", "35 45 /I:20", ""}}, &results);
 
     ASSERT_TRUE(results.at(0).returned) << "GLIDE.COM did not come back to the DOS prompt";
     EXPECT_EQ(results.at(0).exit_code, 0) << results.at(0).output;

@@ -38,9 +38,7 @@ const TranscriptCase TRANSCRIPT_CASES[] = {
     {"TypedSweepToItsEnd", "35 36 /C:1", "  n ", 0, true},
 };
 
-void PrintTo(const TranscriptCase& run, std::ostream* out) {
-    *out << "wavor " << run.arguments;
-}
+void PrintTo(const TranscriptCase& run, std::ostream* out) { *out << "wavor " << run.arguments; }
 
 class DosTranscript : public testing::TestWithParam<TranscriptCase> {};
 

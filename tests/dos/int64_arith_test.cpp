@@ -23,10 +23,26 @@ void expect_signed(int64_t n, int64_t d) {
 }
 
 std::vector<uint64_t> edge_values() {
-    std::vector<uint64_t> values = {0, 1, 2, 3, 7, 10, 3600, 360000, 0xFFFF, 0x10000, 0x7FFFFFFF,
-                                    0x80000000, 0xFFFFFFFF, 0x100000000, 0x100000001,
-                                    0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0xFFFFFFFFFFFFFFFF,
-                                    1766000000, 176600000000};  // seconds / hundredths today
+    std::vector<uint64_t> values = {0,
+                                    1,
+                                    2,
+                                    3,
+                                    7,
+                                    10,
+                                    3600,
+                                    360000,
+                                    0xFFFF,
+                                    0x10000,
+                                    0x7FFFFFFF,
+                                    0x80000000,
+                                    0xFFFFFFFF,
+                                    0x100000000,
+                                    0x100000001,
+                                    0x7FFFFFFFFFFFFFFF,
+                                    0x8000000000000000,
+                                    0xFFFFFFFFFFFFFFFF,
+                                    1766000000,
+                                    176600000000};  // seconds / hundredths today
     for (int bit = 0; bit < 64; ++bit) {
         values.push_back((uint64_t)1 << bit);
         values.push_back(((uint64_t)1 << bit) - 1);

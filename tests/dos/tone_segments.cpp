@@ -15,8 +15,9 @@ std::vector<int16_t> read_left_channel(const std::string& raw_file) {
     return left;
 }
 
-std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& samples, double frames_per_second,
-                                       double tolerance, int minimum_periods) {
+std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& samples,
+                                       double frames_per_second, double tolerance,
+                                       int minimum_periods) {
     // Rising crossings of zero, placed between samples by linear interpolation.
     std::vector<double> crossings;
     for (size_t i = 1; i < samples.size(); ++i) {

@@ -20,13 +20,15 @@ std::vector<int16_t> read_left_channel(const std::string& raw_file);
 
 // Runs of periods whose lengths stay within `tolerance` (a fraction, or 1.5 samples when that
 // is more) of the run's mean period; runs of fewer than `minimum_periods` are dropped.
-std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& samples, double frames_per_second,
-                                       double tolerance = 0.01, int minimum_periods = 3);
+std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& samples,
+                                       double frames_per_second, double tolerance = 0.01,
+                                       int minimum_periods = 3);
 
 // One tone put together from every segment within `window` (a fraction) of `hertz`: DOSBox's
 // mixer now and then drops or repeats a few samples, which cuts a hold into pieces. Its
 // frequency is all their periods over all their time; `start_seconds` is the first piece's
 // start and `seconds` runs to the last piece's end. No periods when nothing is near.
-ToneSegment tone_near(const std::vector<ToneSegment>& segments, double hertz, double window = 0.015);
+ToneSegment tone_near(const std::vector<ToneSegment>& segments, double hertz,
+                      double window = 0.015);
 
 #endif

@@ -39,7 +39,8 @@ long frames_read_back(const std::string& path, int& rate) {
 class HardStop : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (!binary_records()) GTEST_SKIP() << "this wavor has no recordings (--output, --render) yet";
+        if (!binary_records())
+            GTEST_SKIP() << "this wavor has no recordings (--output, --render) yet";
     }
 };
 
@@ -47,8 +48,8 @@ protected:
 TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {
     sound_e2e::ScratchFolder folder;
     std::string file = folder.path(std::string("live.") + GetParam());
-    auto run = WavorSession::in_terminal(
-        Launch{{"--output=" + file, "440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
+    auto run = WavorSession::in_terminal(Launch{
+        {"--output=" + file, "440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
     ASSERT_TRUE(pass_start_pages(*run)) << run->output();
     ASSERT_TRUE(run->wait_for("Frequency calculated=")) << run->output();
     auto tone_seen = Clock::now();

@@ -53,10 +53,16 @@ long requested_hundredths(const std::string& line) {
 // What each tuning key does to the tone, in hundredths (the keys' bounds never reached here).
 long change_of(char key) {
     switch (key) {
-        case 'q': return 10000; case 'w': return 1000; case 'e': return 100;
-        case 'r': return 10;    case 't': return 1;
-        case 'z': return -10000; case 'x': return -1000; case 'c': return -100;
-        case 'v': return -10;    case 'b': return -1;
+        case 'q': return 10000;
+        case 'w': return 1000;
+        case 'e': return 100;
+        case 'r': return 10;
+        case 't': return 1;
+        case 'z': return -10000;
+        case 'x': return -1000;
+        case 'c': return -100;
+        case 'v': return -10;
+        case 'b': return -1;
         default: return 0;
     }
 }
@@ -65,7 +71,7 @@ long change_of(char key) {
 // hertz from 440), other letters, and escape sequences whose second code the loop reads as a
 // key (none of them a tuning key).
 std::string flood_chunk(std::mt19937& random, size_t keys) {
-    static const char* const SEQUENCES[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1bOP",
+    static const char* const SEQUENCES[] = {"\x1b[A",   "\x1b[B",    "\x1b[C", "\x1b[D", "\x1bOP",
                                             "\x1b[15~", "\x1b[1;5A", "\x1b[H", "\x1b[F"};
     static const char SMALL_STEPS[] = "rtvb";
     std::string chunk;
@@ -100,7 +106,8 @@ TEST(KeyFlood, StaysUpWithFlatMemoryAndActsOnTheLastKey) {
     long rss_warm = -1, hwm_warm = -1;
     size_t lines_at_start = report_lines(run->output()).size();
     auto start = Clock::now(), next_second = start + 1s;  // memory taken one second in
-    for (auto now = start; now - start < std::chrono::duration<double>(seconds); now = Clock::now()) {
+    for (auto now = start; now - start < std::chrono::duration<double>(seconds);
+         now = Clock::now()) {
         std::string chunk = flood_chunk(random, KEYS_PER_CHUNK);
         run->send(chunk);
         keys_sent += (long)KEYS_PER_CHUNK;
@@ -118,14 +125,18 @@ TEST(KeyFlood, StaysUpWithFlatMemoryAndActsOnTheLastKey) {
     long rss_end = status_kb(run->pid(), "VmRSS");
     long hwm_end = status_kb(run->pid(), "VmHWM");
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    printf("key flood: %ld keys in %.1f s (%.0f a second); VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB; "
-           "%zu report lines during the flood\n",
-           keys_sent, elapsed, keys_sent / elapsed, rss_warm, rss_end, hwm_warm, hwm_end, lines_in_flood);
+    printf(
+        "key flood: %ld keys in %.1f s (%.0f a second); VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB; "
+        "%zu report lines during the flood\n",
+        keys_sent, elapsed, keys_sent / elapsed, rss_warm, rss_end, hwm_warm, hwm_end,
+        lines_in_flood);
     std::vector<std::string> lines = report_lines(run->output());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(requested_hundredths(lines.back()),
               requested_hundredths(lines[lines.size() - 2]) + change_of('w'))
-        << "the last key was not acted on:\n" << lines[lines.size() - 2] << "\n" << lines.back();
+        << "the last key was not acted on:\n"
+        << lines[lines.size() - 2] << "\n"
+        << lines.back();
 
     // One more key after the flood, on its own: exactly one more report, its effect exact.
     run->send("b");
@@ -133,7 +144,8 @@ TEST(KeyFlood, StaysUpWithFlatMemoryAndActsOnTheLastKey) {
     run->pause(200ms);
     std::vector<std::string> after = report_lines(run->output());
     ASSERT_EQ(after.size(), lines.size() + 1);
-    EXPECT_EQ(requested_hundredths(after.back()), requested_hundredths(lines.back()) + change_of('b'));
+    EXPECT_EQ(requested_hundredths(after.back()),
+              requested_hundredths(lines.back()) + change_of('b'));
 
     run->send("\x1b");
     EXPECT_EQ(run->wait_exit(2s), ExitStatus::code(0)) << "Esc after the flood did not end the run";

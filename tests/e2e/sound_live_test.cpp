@@ -36,7 +36,8 @@ double swing_at_end(const std::vector<float>& samples, double seconds, double ra
 // The recording holds exactly what the callback gave the device. SDL itself gives the device
 // buffers of silence without asking the callback while it starts and closes it: those may
 // stand before and after, all 0.
-void expect_recording_is_what_was_played(const std::vector<float>& recorded, const std::vector<float>& played) {
+void expect_recording_is_what_was_played(const std::vector<float>& recorded,
+                                         const std::vector<float>& played) {
     ASSERT_FALSE(recorded.empty());
     ASSERT_LE(recorded.size(), played.size());
     size_t extra = played.size() - recorded.size();
@@ -44,18 +45,20 @@ void expect_recording_is_what_was_played(const std::vector<float>& recorded, con
     bool found = false;
     for (size_t offset = 0; offset <= extra && !found; ++offset) {
         found = std::equal(recorded.begin(), recorded.end(), played.begin() + (long)offset) &&
-                std::all_of(played.begin(), played.begin() + (long)offset, [](float x) { return x == 0.0f; }) &&
+                std::all_of(played.begin(), played.begin() + (long)offset,
+                            [](float x) { return x == 0.0f; }) &&
                 std::all_of(played.begin() + (long)(offset + recorded.size()), played.end(),
                             [](float x) { return x == 0.0f; });
     }
-    EXPECT_TRUE(found) << "the recording (" << recorded.size() << " samples) is not what was played ("
-                       << played.size() << ")";
+    EXPECT_TRUE(found) << "the recording (" << recorded.size()
+                       << " samples) is not what was played (" << played.size() << ")";
 }
 
 TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     ScratchFolder folder;
     std::string device = folder.path("device.raw"), file = folder.path("live.wav");
-    SoundResult run = run_wavor({{"--output=" + file, "--duration=1", "440"}, disk_driver(device), START_KEYS});
+    SoundResult run =
+        run_wavor({{"--output=" + file, "--duration=1", "440"}, disk_driver(device), START_KEYS});
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(run.errors, "");  // no notice, and the libraries' chatter kept off the terminal
@@ -68,7 +71,8 @@ TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     // About a second of tone (the device opens as the tone starts).
     EXPECT_GT(played.size(), 48000u * 9 / 10);
     EXPECT_LT(played.size(), 48000u * 3);
-    EXPECT_NEAR(measure_frequency(played.data(), played.size(), 48000), TONE_440_HZ, TONE_440_HZ * 0.001);
+    EXPECT_NEAR(measure_frequency(played.data(), played.size(), 48000), TONE_440_HZ,
+                TONE_440_HZ * 0.001);
     EXPECT_LT(swing_at_end(played, 0.002, 48000), 0.05);
 }
 
@@ -76,7 +80,8 @@ TEST(LiveSound, OtherRateIsPlayedAndRecordedAtThatRate) {
     ScratchFolder folder;
     std::string device = folder.path("device.raw"), file = folder.path("live.flac");
     SoundResult run = run_wavor({{"--output=" + file, "--rate=22050", "--duration=0.5", "440"},
-                                 disk_driver(device), START_KEYS});
+                                 disk_driver(device),
+                                 START_KEYS});
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
@@ -87,24 +92,28 @@ TEST(LiveSound, OtherRateIsPlayedAndRecordedAtThatRate) {
 }
 
 TEST(LiveSound, WithoutDeviceRunsSilentlyAfterOneNotice) {
-    SoundResult run = run_wavor({{"--duration=0.2", "440"}, {"SDL_AUDIODRIVER=none_such"}, START_KEYS});
+    SoundResult run =
+        run_wavor({{"--duration=0.2", "440"}, {"SDL_AUDIODRIVER=none_such"}, START_KEYS});
     ASSERT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.errors, "wavor: no sound device: Audio target 'none_such' not available; the tone is silent\n");
+    EXPECT_EQ(
+        run.errors,
+        "wavor: no sound device: Audio target 'none_such' not available; the tone is silent\n");
     EXPECT_NE(run.output.find("Frequency requested= 440 Hz"), std::string::npos);
 }
 
 TEST(LiveSound, WithoutDeviceTheRecordingStillFillsInRealTime) {
     ScratchFolder folder;
     std::string file = folder.path("paced.wav");
-    SoundResult run = run_wavor({{"--output=" + file, "--duration=1", "440"}, {"SDL_AUDIODRIVER=none_such"}, START_KEYS});
+    SoundResult run = run_wavor(
+        {{"--output=" + file, "--duration=1", "440"}, {"SDL_AUDIODRIVER=none_such"}, START_KEYS});
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_NE(run.errors.find("wavor: no sound device: "), std::string::npos);
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
     EXPECT_GT(recording.samples.size(), 48000u * 9 / 10);
     EXPECT_LT(recording.samples.size(), 48000u * 3);
-    EXPECT_NEAR(measure_frequency(recording.samples.data(), recording.samples.size(), 48000), TONE_440_HZ,
-                TONE_440_HZ * 0.001);
+    EXPECT_NEAR(measure_frequency(recording.samples.data(), recording.samples.size(), 48000),
+                TONE_440_HZ, TONE_440_HZ * 0.001);
 }
 
 // ---- The sound stops on every way out -----------------------------------------------------
@@ -172,7 +181,8 @@ TEST_P(RecordingWriteFails, RunEndsWithMessageAndFileValidUpToThere) {
     SoundResult run = run_wavor(launch);
     ASSERT_TRUE(run.exited) << "killed by " << run.killed_by;
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.errors.find("wavor: cannot write " + file + ": File too large\n"), std::string::npos)
+    EXPECT_NE(run.errors.find("wavor: cannot write " + file + ": File too large\n"),
+              std::string::npos)
         << run.errors;
     EXPECT_LT(run.seconds, 8.0);  // not the whole minute asked for
 
@@ -181,7 +191,8 @@ TEST_P(RecordingWriteFails, RunEndsWithMessageAndFileValidUpToThere) {
     EXPECT_GT(recording.samples.size(), 40000u);
     EXPECT_LE(recording.samples.size(), 200000u / 4);
     size_t tone_from = recording.samples.size() / 2;  // past the pages' silence, if any
-    EXPECT_NEAR(measure_frequency(recording.samples.data() + tone_from, recording.samples.size() - tone_from, 48000),
+    EXPECT_NEAR(measure_frequency(recording.samples.data() + tone_from,
+                                  recording.samples.size() - tone_from, 48000),
                 TONE_440_HZ, TONE_440_HZ * 0.001);
 }
 

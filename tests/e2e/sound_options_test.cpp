@@ -28,7 +28,8 @@ TEST_P(SoundOptionRefused, ExitsWithCode2BeforeAnyPage) {
         if (at != std::string::npos) word.replace(at, 1, folder.path(""));
         args.push_back(word);
     }
-    SoundResult run = run_wavor({args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS});
+    SoundResult run =
+        run_wavor({args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.output, "");
@@ -39,23 +40,32 @@ TEST_P(SoundOptionRefused, ExitsWithCode2BeforeAnyPage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundOptionRefused,
     testing::Values(
-        RefusalCase{"RenderWithoutOutput", {"--render", "35", "45"}, "wavor: --render needs --output=FILE"},
-        RefusalCase{"KeyboardRenderWithoutDuration", {"--render", "--output=@x.wav", "440"}, "--duration"},
-        RefusalCase{"KeyboardRenderNoWordsWithoutDuration", {"--render", "--output=@x.wav"}, "--duration"},
+        RefusalCase{
+            "RenderWithoutOutput", {"--render", "35", "45"}, "wavor: --render needs --output=FILE"},
+        RefusalCase{
+            "KeyboardRenderWithoutDuration", {"--render", "--output=@x.wav", "440"}, "--duration"},
+        RefusalCase{
+            "KeyboardRenderNoWordsWithoutDuration", {"--render", "--output=@x.wav"}, "--duration"},
         // A negative count never ends a sweep: rendered, it would fill the disk.
         RefusalCase{"EndlessSweepRenderWithoutDuration",
-                    {"--render", "--output=@x.flac", "35", "45", "/C:-1"}, "--duration"},
-        RefusalCase{"RateTooLow", {"--rate=7999", "440"}, "'--rate' needs a sample rate from 8000 to 192000"},
+                    {"--render", "--output=@x.flac", "35", "45", "/C:-1"},
+                    "--duration"},
+        RefusalCase{"RateTooLow",
+                    {"--rate=7999", "440"},
+                    "'--rate' needs a sample rate from 8000 to 192000"},
         RefusalCase{"RateTooHigh", {"--rate", "192001", "440"}, "'--rate'"},
         RefusalCase{"RateNotANumber", {"--rate=48k", "440"}, "'--rate'"},
-        RefusalCase{"DurationZero", {"--duration=0", "440"}, "'--duration' needs a number of seconds"},
+        RefusalCase{
+            "DurationZero", {"--duration=0", "440"}, "'--duration' needs a number of seconds"},
         RefusalCase{"DurationNotANumber", {"--duration=ten", "440"}, "'--duration'"},
         RefusalCase{"OutputWithoutValue", {"440", "--output"}, "'--output' needs a value"},
         RefusalCase{"UnknownFileType", {"--output=@x.mp9", "440"}, "wavor: cannot write "},
-        RefusalCase{"FolderThatDoesNotExist", {"--output=@missing/x.wav", "440"},
+        RefusalCase{"FolderThatDoesNotExist",
+                    {"--output=@missing/x.wav", "440"},
                     "missing/x.wav: No such file or directory"},
         RefusalCase{"RenderIntoFolderThatDoesNotExist",
-                    {"--render", "--output=@missing/x.flac", "35", "45"}, "No such file or directory"}),
+                    {"--render", "--output=@missing/x.flac", "35", "45"},
+                    "No such file or directory"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(SoundOptions, KeyboardRenderOfTheHelpPagesNeedsNoDuration) {

@@ -41,8 +41,9 @@ TEST_P(KeyboardRender, FileHoldsExactlyTheDurationOfTone) {
     const RenderCase& c = GetParam();
     ScratchFolder folder;
     std::string file = folder.path(std::string("tone.") + c.extension);
-    SoundResult run = run_wavor({{"--render", "--output=" + file, "--rate=" + std::to_string(c.rate),
-                                  std::string("--duration=") + c.duration, "440"}});
+    SoundResult run =
+        run_wavor({{"--render", "--output=" + file, "--rate=" + std::to_string(c.rate),
+                    std::string("--duration=") + c.duration, "440"}});
     ASSERT_TRUE(run.exited) << run.errors;
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_NE(run.output.find("Frequency requested= 440 Hz,  Frequency calculated= 440.12 Hz\n"),
@@ -61,14 +62,15 @@ TEST_P(KeyboardRender, FileHoldsExactlyTheDurationOfTone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, KeyboardRender,
-    testing::Values(RenderCase{"WavFloat48k", "wav", 48000, "3", 3.0, SF_FORMAT_WAVEX, SF_FORMAT_FLOAT},
-                    RenderCase{"Flac44k", "flac", 44100, "2.5", 2.5, SF_FORMAT_FLAC, SF_FORMAT_PCM_16},
-                    RenderCase{"Aiff8k", "aiff", 8000, "1.25", 1.25, SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
-                    RenderCase{"Caf192k", "caf", 192000, "0.5", 0.5, SF_FORMAT_CAF, SF_FORMAT_FLOAT},
-                    RenderCase{"Au22k", "au", 22050, "1", 1.0, SF_FORMAT_AU, SF_FORMAT_FLOAT},
-                    RenderCase{"OggVorbis", "ogg", 48000, "1", 1.0, SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-                    RenderCase{"OddDurationNotOnAHundredth", "wav", 48000, "0.2345", 0.2345,
-                               SF_FORMAT_WAVEX, SF_FORMAT_FLOAT}),
+    testing::Values(
+        RenderCase{"WavFloat48k", "wav", 48000, "3", 3.0, SF_FORMAT_WAVEX, SF_FORMAT_FLOAT},
+        RenderCase{"Flac44k", "flac", 44100, "2.5", 2.5, SF_FORMAT_FLAC, SF_FORMAT_PCM_16},
+        RenderCase{"Aiff8k", "aiff", 8000, "1.25", 1.25, SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
+        RenderCase{"Caf192k", "caf", 192000, "0.5", 0.5, SF_FORMAT_CAF, SF_FORMAT_FLOAT},
+        RenderCase{"Au22k", "au", 22050, "1", 1.0, SF_FORMAT_AU, SF_FORMAT_FLOAT},
+        RenderCase{"OggVorbis", "ogg", 48000, "1", 1.0, SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+        RenderCase{"OddDurationNotOnAHundredth", "wav", 48000, "0.2345", 0.2345, SF_FORMAT_WAVEX,
+                   SF_FORMAT_FLOAT}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
 // ---- A sweep, split into its holds ------------------------------------------------------
@@ -103,8 +105,9 @@ std::vector<Hold> split_into_holds(const std::vector<float>& samples, double rat
         auto [a, b] = runs[r];
         if ((crossings[b] - crossings[a]) / rate < 0.5) continue;  // no hold is this short
         double start = r == 0 ? 0.0 : (crossings[a] + crossings[runs[r - 1].second]) / 2 / rate;
-        double end = r + 1 == runs.size() ? samples.size() / rate
-                                          : (crossings[b] + crossings[runs[r + 1].first]) / 2 / rate;
+        double end = r + 1 == runs.size()
+                         ? samples.size() / rate
+                         : (crossings[b] + crossings[runs[r + 1].first]) / 2 / rate;
         size_t from = (size_t)crossings[a], to = (size_t)crossings[b];
         holds.push_back({start, end, measure_frequency(samples.data() + from, to - from, rate)});
     }
@@ -160,7 +163,8 @@ TEST(Render, WritesTheSameTextAsALiveRun) {
     SoundResult live = run_wavor({{"--duration=0.3", "440"},
                                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"},
                                   START_KEYS});
-    SoundResult rendered = run_wavor({{"--render", "--output=" + folder.path("x.wav"), "--duration=0.3", "440"}});
+    SoundResult rendered =
+        run_wavor({{"--render", "--output=" + folder.path("x.wav"), "--duration=0.3", "440"}});
     ASSERT_EQ(live.exit_code, 0) << live.errors;
     ASSERT_EQ(rendered.exit_code, 0) << rendered.errors;
     EXPECT_NE(rendered.output.find("Frequency requested= 440 Hz"), std::string::npos);
@@ -188,7 +192,8 @@ TEST(Render, SigtermEndsALongRenderWithTheFileClosedAndValid) {
 TEST(Render, SweepRunsFarFasterThanItsLength) {
     ScratchFolder folder;
     // 7 holds of 2 s; the render waits on nothing.
-    SoundResult run = run_wavor({{"--render", "--output=" + folder.path("x.flac"), "35", "38", "/C:2"}});
+    SoundResult run =
+        run_wavor({{"--render", "--output=" + folder.path("x.flac"), "35", "38", "/C:2"}});
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_LT(run.seconds, 5.0);
 }

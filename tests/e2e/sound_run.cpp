@@ -96,7 +96,8 @@ SoundResult run_wavor(const SoundRun& run) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (WIFEXITED(status)) {
         result.exited = true;
         result.exit_code = WEXITSTATUS(status);
@@ -138,7 +139,8 @@ bool help_mentions(const std::string& option) {
         FILE* pipe = popen(WAVOR_BINARY " --help 2>&1", "r");
         if (pipe == nullptr) return text;
         char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, got);
         pclose(pipe);
         return text;
     }();

@@ -13,22 +13,22 @@
 namespace sound_e2e {
 
 struct SoundRun {
-    std::vector<std::string> args;   // the words after the program name
-    std::vector<std::string> env;    // NAME=value added to the environment
-    std::string keys;                // standard input (a file: at its end no key is waiting)
-    long file_size_limit = -1;       // RLIMIT_FSIZE for the run, in bytes; -1: none
-    int signal_number = 0;           // sent after `signal_after`, if not 0
+    std::vector<std::string> args;  // the words after the program name
+    std::vector<std::string> env;   // NAME=value added to the environment
+    std::string keys;               // standard input (a file: at its end no key is waiting)
+    long file_size_limit = -1;      // RLIMIT_FSIZE for the run, in bytes; -1: none
+    int signal_number = 0;          // sent after `signal_after`, if not 0
     std::chrono::milliseconds signal_after{0};
     std::chrono::milliseconds timeout{20000};
 };
 
 struct SoundResult {
-    bool exited = false;      // false: killed by a signal (or by the timeout)
-    int exit_code = -1;       // when exited
-    int killed_by = 0;        // the signal, when not exited
-    std::string output;       // standard output
-    std::string errors;       // standard error
-    double seconds = 0;       // wall time the run took
+    bool exited = false;  // false: killed by a signal (or by the timeout)
+    int exit_code = -1;   // when exited
+    int killed_by = 0;    // the signal, when not exited
+    std::string output;   // standard output
+    std::string errors;   // standard error
+    double seconds = 0;   // wall time the run took
 };
 
 SoundResult run_wavor(const SoundRun& run);
@@ -48,7 +48,7 @@ private:
 // A recording read back.
 struct Recording {
     bool opened = false;
-    int format = 0;       // libsndfile's SF_FORMAT_* word
+    int format = 0;  // libsndfile's SF_FORMAT_* word
     int sample_rate = 0;
     int channels = 0;
     std::vector<float> samples;

@@ -34,7 +34,8 @@ const double TONE_440_HZ = 1193180.0 / 2711;
 // A helper program of the test, started with the server's environment and output to a file.
 class Helper {
 public:
-    Helper(const std::vector<std::string>& words, const std::vector<std::string>& env, const std::string& log) {
+    Helper(const std::vector<std::string>& words, const std::vector<std::string>& env,
+           const std::string& log) {
         std::vector<std::string> copy = words;
         std::vector<char*> argv;
         for (std::string& word : copy) argv.push_back(word.data());
@@ -79,7 +80,8 @@ public:
     }
     // Waits for it to end by itself; its exit code, or -1.
     int wait(std::chrono::milliseconds limit) {
-        for (auto waited = 0ms; waited < limit && running(); waited += 10ms) std::this_thread::sleep_for(10ms);
+        for (auto waited = 0ms; waited < limit && running(); waited += 10ms)
+            std::this_thread::sleep_for(10ms);
         if (running()) stop(SIGKILL);
         return WIFEXITED(exit_status_) ? WEXITSTATUS(exit_status_) : -1;
     }
@@ -97,7 +99,8 @@ std::string read_text(const std::string& path) {
 }
 
 // Runs a short client of the server to its end; its exit code.
-int run_client(const std::vector<std::string>& words, const std::vector<std::string>& env, const std::string& log) {
+int run_client(const std::vector<std::string>& words, const std::vector<std::string>& env,
+               const std::string& log) {
     Helper client(words, env, log);
     return client.wait(5s);
 }
@@ -114,21 +117,25 @@ TEST(SoundServer, ToneIsPlayedThroughPipeWire) {
     ScratchFolder folder;
     std::string runtime = folder.path("runtime");
     mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder.path(""),
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime,
+                                    "HOME=" + folder.path(""),
                                     "XDG_CONFIG_HOME=" + folder.path("config"),
-                                    "XDG_STATE_HOME=" + folder.path("state"), "PIPEWIRE_LOG_SYSTEMD=false",
+                                    "XDG_STATE_HOME=" + folder.path("state"),
+                                    "PIPEWIRE_LOG_SYSTEMD=false",
                                     "DISABLE_RTKIT=1"};
 
     // A private session bus: its address is the first line it prints.
     std::string bus_file = folder.path("bus");
-    Helper bus({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, env, bus_file);
+    Helper bus({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, env,
+               bus_file);
     std::string address;
     for (int i = 0; i < 300 && address.empty() && bus.running(); ++i) {
         std::this_thread::sleep_for(10ms);
         std::string text = read_text(bus_file);
         if (text.find('\n') != std::string::npos) address = text.substr(0, text.find('\n'));
     }
-    if (address.empty()) GTEST_SKIP() << "no private D-Bus session bus could be started: " << read_text(bus_file);
+    if (address.empty())
+        GTEST_SKIP() << "no private D-Bus session bus could be started: " << read_text(bus_file);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
 
     Helper pipewire({"pipewire"}, env, folder.path("pipewire.log"));
@@ -148,11 +155,13 @@ TEST(SoundServer, ToneIsPlayedThroughPipeWire) {
                          folder.path("load.log")),
               0)
         << read_text(folder.path("load.log"));
-    ASSERT_EQ(run_client({"pactl", "set-default-sink", "wavor_test"}, env, folder.path("default.log")), 0);
+    ASSERT_EQ(
+        run_client({"pactl", "set-default-sink", "wavor_test"}, env, folder.path("default.log")),
+        0);
 
     std::string captured = folder.path("captured.wav");
-    Helper recorder({"pw-record", "--target", "wavor_test", "-P", "stream.capture.sink=true", "--rate", "48000",
-                     "--channels", "1", "--format", "f32", captured},
+    Helper recorder({"pw-record", "--target", "wavor_test", "-P", "stream.capture.sink=true",
+                     "--rate", "48000", "--channels", "1", "--format", "f32", captured},
                     env, folder.path("pw-record.log"));
     std::this_thread::sleep_for(500ms);  // the capture stream links up
 
@@ -177,7 +186,8 @@ TEST(SoundServer, ToneIsPlayedThroughPipeWire) {
     EXPECT_LT(tone.size(), 48000u * 3);
     // A real server on a loaded machine may drop or repeat a period now and then, which the
     // fit over the whole capture sees; the exact pitch is shown by the recording tests.
-    EXPECT_NEAR(measure_frequency(tone.data(), tone.size(), 48000), TONE_440_HZ, TONE_440_HZ * 0.005);
+    EXPECT_NEAR(measure_frequency(tone.data(), tone.size(), 48000), TONE_440_HZ,
+                TONE_440_HZ * 0.005);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ namespace {
 using namespace e2e;
 
 double swing(const std::vector<float>& samples, size_t from, size_t to) {
-    auto [low, high] = std::minmax_element(samples.begin() + (long)from, samples.begin() + (long)to);
+    auto [low, high] =
+        std::minmax_element(samples.begin() + (long)from, samples.begin() + (long)to);
     return *high - *low;
 }
 
@@ -51,7 +52,8 @@ TEST(SoundSuspend, SilentWhileStoppedAndSoundingAfter) {
     ASSERT_EQ(run->process_state(), 'T');
     std::vector<float> before_stop = read_raw_floats(device);
     ASSERT_GT(before_stop.size(), 48000u / 4);
-    EXPECT_GT(swing(before_stop, before_stop.size() - 4800, before_stop.size()), 0.5) << "the tone sounded";
+    EXPECT_GT(swing(before_stop, before_stop.size() - 4800, before_stop.size()), 0.5)
+        << "the tone sounded";
     run->pause(300ms);
     EXPECT_EQ(read_raw_floats(device).size(), before_stop.size()) << "nothing played while stopped";
 
@@ -67,8 +69,8 @@ TEST(SoundSuspend, SilentWhileStoppedAndSoundingAfter) {
     // and the gate closed only after the continue, for about a buffer).
     EXPECT_GE(quiet_run_near(all, before_stop.size()), 512u);
     size_t from = before_stop.size() + 4800;  // the tone again after the continue
-    EXPECT_NEAR(measure_frequency(all.data() + from, all.size() - from - 4800, 48000), 1193180.0 / 2711,
-                0.5);
+    EXPECT_NEAR(measure_frequency(all.data() + from, all.size() - from - 4800, 48000),
+                1193180.0 / 2711, 0.5);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 // the device was given can be read back.
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,8 +17,8 @@
 #include <utmp.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -46,7 +46,8 @@ using sound_e2e::ScratchFolder;
 // Peak-to-peak over the last `seconds` (over everything when `seconds` is 0).
 double swing(const std::vector<float>& samples, double seconds = 0) {
     if (samples.empty()) return 0;
-    size_t count = seconds > 0 ? std::min(samples.size(), (size_t)(seconds * RATE)) : samples.size();
+    size_t count =
+        seconds > 0 ? std::min(samples.size(), (size_t)(seconds * RATE)) : samples.size();
     auto [low, high] = std::minmax_element(samples.end() - (long)count, samples.end());
     return *high - *low;
 }
@@ -101,7 +102,9 @@ Drive then_signal(void (*reach)(WavorSession&), int signal_number) {
 }
 
 // Through the pages; the run then ends by itself.
-void pass_start_pages_only(WavorSession& run) { ASSERT_TRUE(pass_start_pages(run)) << run.output(); }
+void pass_start_pages_only(WavorSession& run) {
+    ASSERT_TRUE(pass_start_pages(run)) << run.output();
+}
 
 // A run that is to end by itself, early or once the tone has started.
 void until_the_end(WavorSession& run) { pass_start_pages(run); }
@@ -112,7 +115,8 @@ void wait_for_state(WavorSession& run, bool stopped) {
 
 // The longest stretch in samples[from, to) over which the signal barely moves (no edge of a
 // tone: a 440 Hz square wave has one every 1.1 ms), as [begin, end).
-std::pair<size_t, size_t> longest_quiet_stretch(const std::vector<float>& samples, size_t from, size_t to) {
+std::pair<size_t, size_t> longest_quiet_stretch(const std::vector<float>& samples, size_t from,
+                                                size_t to) {
     std::pair<size_t, size_t> best = {from, from};
     size_t begin = from;
     to = std::min(to, samples.size());
@@ -155,7 +159,8 @@ void expect_silent_while_stopped(const std::vector<float>& played, size_t at_sto
     const size_t LAG = 1024, QUIET = RATE / 100;
     size_t from = at_stop > 2 * LAG ? at_stop - 2 * LAG : 0;
     auto [begin, end] = longest_quiet_stretch(played, from, at_stop + 3 * LAG);
-    EXPECT_GE(end - begin, QUIET) << "no silence where the run was stopped (stream at " << at_stop << ")";
+    EXPECT_GE(end - begin, QUIET) << "no silence where the run was stopped (stream at " << at_stop
+                                  << ")";
     EXPECT_GT(end, at_stop) << "the silence comes before the stop";
     EXPECT_LE(begin, at_stop + LAG) << "the silence comes after the stop";
 }
@@ -211,7 +216,8 @@ ExitStatus run_into_head(const std::vector<std::string>& words, const std::vecto
     for (int i = 0; i < 500; ++i) {
         pid_t done = waitpid(child, &raw, WNOHANG);
         if (done == child) {
-            status = WIFEXITED(raw) ? ExitStatus::code(WEXITSTATUS(raw)) : ExitStatus::signal(WTERMSIG(raw));
+            status = WIFEXITED(raw) ? ExitStatus::code(WEXITSTATUS(raw))
+                                    : ExitStatus::signal(WTERMSIG(raw));
             break;
         }
         char drain[256];
@@ -259,8 +265,10 @@ TEST_P(WaysOut, LeavesNothingBehind) {
             break;
     }
     Launch launch{way.words, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device}};
-    if (binary_records()) launch.args.insert(launch.args.begin(), "--output=" + file);
-    else device.clear();
+    if (binary_records())
+        launch.args.insert(launch.args.begin(), "--output=" + file);
+    else
+        device.clear();
 
     ExitStatus status;
     size_t played_when_stopped = 0;
@@ -306,7 +314,8 @@ TEST_P(WaysOut, LeavesNothingBehind) {
         ASSERT_GT(played.size(), (size_t)RATE / 10) << shown;
         EXPECT_GT(swing(played), 0.5) << "a tone was played";
         EXPECT_LT(swing(played, 0.005), 0.05) << "the device was closed only after the gate was";
-        if (way.setting == Setting::TerminalJob) expect_silent_while_stopped(played, played_when_stopped);
+        if (way.setting == Setting::TerminalJob)
+            expect_silent_while_stopped(played, played_when_stopped);
     } else {
         EXPECT_LT(swing(played), 0.05) << "no tone was played";
     }
@@ -336,51 +345,69 @@ const std::vector<std::string> SWEEP = {"35", "45"};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, WaysOut,
-    testing::Values(
-        WayOut{"EscAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_send(at_a_page, "\x1b"), ENDS_QUIETLY_AT_A_PAGE},
-        WayOut{"EscInTheKeyboardLoop", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_send(reach_the_tone, "\x1b"), ENDS_AFTER_THE_TONE},
-        WayOut{"EscDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
-               then_send(reach_the_tone, "\x1b"), ENDS_AFTER_THE_TONE},
-        WayOut{"EndOfTheSweep", Setting::Terminal, {"35", "36", "/C:0"}, RecordingTo::File,
-               pass_start_pages_only, ENDS_AFTER_THE_TONE},
-        WayOut{"SigtermAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_signal(at_a_page, SIGTERM), killed_at_a_page(SIGTERM)},
-        WayOut{"SighupAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_signal(at_a_page, SIGHUP), killed_at_a_page(SIGHUP)},
-        WayOut{"SigtermDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
-               then_signal(reach_the_tone, SIGTERM), killed_in_the_tone(SIGTERM)},
-        WayOut{"SighupDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
-               then_signal(reach_the_tone, SIGHUP), killed_in_the_tone(SIGHUP)},
-        WayOut{"SigtermInTheKeyboardLoop", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_signal(reach_the_tone, SIGTERM), killed_in_the_tone(SIGTERM)},
-        WayOut{"SighupInTheKeyboardLoop", Setting::Terminal, KEYBOARD, RecordingTo::File,
-               then_signal(reach_the_tone, SIGHUP), killed_in_the_tone(SIGHUP)},
-        WayOut{"CtrlZThenFg", Setting::TerminalJob, KEYBOARD, RecordingTo::File, nullptr,
-               ENDS_AFTER_THE_TONE},
-        WayOut{"EndOfPipedKeysAtAPage", Setting::PipedKeys, KEYBOARD, RecordingTo::File,
-               [](WavorSession& run) {
-                   run.send("\r");
-                   run.close_input();
-               },
-               ENDS_QUIETLY_AT_A_PAGE},
-        WayOut{"EndOfPipedKeysBeforeTheSweepEnds", Setting::PipedKeys, {"35", "36", "/C:0"},
-               RecordingTo::File,
-               [](WavorSession& run) {
-                   run.send("\r\rn\r");
-                   run.close_input();
-               },
-               ENDS_AFTER_THE_TONE},
-        WayOut{"StandardOutputClosedEarly", Setting::OutputIntoAPipe, KEYBOARD, RecordingTo::File,
-               nullptr, ENDS_QUIETLY_AT_A_PAGE},
-        WayOut{"OutputOnAFullDisk", Setting::Terminal, KEYBOARD, RecordingTo::FullDisk,
-               until_the_end, {ExitStatus::code(2), false, "wavor: cannot write /dev/full"}},
-        WayOut{"OutputInAMissingFolder", Setting::Terminal, KEYBOARD, RecordingTo::MissingFolder,
-               until_the_end, {ExitStatus::code(2), false, "wavor: cannot write "}},
-        WayOut{"OutputInAFolderNotWritable", Setting::Terminal, KEYBOARD,
-               RecordingTo::FolderNotWritable, until_the_end,
-               {ExitStatus::code(2), false, "wavor: cannot write "}}),
+    testing::Values(WayOut{"EscAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
+                           then_send(at_a_page, "\x1b"), ENDS_QUIETLY_AT_A_PAGE},
+                    WayOut{"EscInTheKeyboardLoop", Setting::Terminal, KEYBOARD, RecordingTo::File,
+                           then_send(reach_the_tone, "\x1b"), ENDS_AFTER_THE_TONE},
+                    WayOut{"EscDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
+                           then_send(reach_the_tone, "\x1b"), ENDS_AFTER_THE_TONE},
+                    WayOut{"EndOfTheSweep",
+                           Setting::Terminal,
+                           {"35", "36", "/C:0"},
+                           RecordingTo::File,
+                           pass_start_pages_only,
+                           ENDS_AFTER_THE_TONE},
+                    WayOut{"SigtermAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
+                           then_signal(at_a_page, SIGTERM), killed_at_a_page(SIGTERM)},
+                    WayOut{"SighupAtAPage", Setting::Terminal, KEYBOARD, RecordingTo::File,
+                           then_signal(at_a_page, SIGHUP), killed_at_a_page(SIGHUP)},
+                    WayOut{"SigtermDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
+                           then_signal(reach_the_tone, SIGTERM), killed_in_the_tone(SIGTERM)},
+                    WayOut{"SighupDuringAHold", Setting::Terminal, SWEEP, RecordingTo::File,
+                           then_signal(reach_the_tone, SIGHUP), killed_in_the_tone(SIGHUP)},
+                    WayOut{"SigtermInTheKeyboardLoop", Setting::Terminal, KEYBOARD,
+                           RecordingTo::File, then_signal(reach_the_tone, SIGTERM),
+                           killed_in_the_tone(SIGTERM)},
+                    WayOut{"SighupInTheKeyboardLoop", Setting::Terminal, KEYBOARD,
+                           RecordingTo::File, then_signal(reach_the_tone, SIGHUP),
+                           killed_in_the_tone(SIGHUP)},
+                    WayOut{"CtrlZThenFg", Setting::TerminalJob, KEYBOARD, RecordingTo::File,
+                           nullptr, ENDS_AFTER_THE_TONE},
+                    WayOut{"EndOfPipedKeysAtAPage", Setting::PipedKeys, KEYBOARD, RecordingTo::File,
+                           [](WavorSession& run) {
+                               run.send("\r");
+                               run.close_input();
+                           },
+                           ENDS_QUIETLY_AT_A_PAGE},
+                    WayOut{"EndOfPipedKeysBeforeTheSweepEnds",
+                           Setting::PipedKeys,
+                           {"35", "36", "/C:0"},
+                           RecordingTo::File,
+                           [](WavorSession& run) {
+                               run.send("\r\rn\r");
+                               run.close_input();
+                           },
+                           ENDS_AFTER_THE_TONE},
+                    WayOut{"StandardOutputClosedEarly", Setting::OutputIntoAPipe, KEYBOARD,
+                           RecordingTo::File, nullptr, ENDS_QUIETLY_AT_A_PAGE},
+                    WayOut{"OutputOnAFullDisk",
+                           Setting::Terminal,
+                           KEYBOARD,
+                           RecordingTo::FullDisk,
+                           until_the_end,
+                           {ExitStatus::code(2), false, "wavor: cannot write /dev/full"}},
+                    WayOut{"OutputInAMissingFolder",
+                           Setting::Terminal,
+                           KEYBOARD,
+                           RecordingTo::MissingFolder,
+                           until_the_end,
+                           {ExitStatus::code(2), false, "wavor: cannot write "}},
+                    WayOut{"OutputInAFolderNotWritable",
+                           Setting::Terminal,
+                           KEYBOARD,
+                           RecordingTo::FolderNotWritable,
+                           until_the_end,
+                           {ExitStatus::code(2), false, "wavor: cannot write "}}),
     [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,8 +11,8 @@
     abort();
 }
 
-#define REQUIRE(condition) \
-    do {                   \
+#define REQUIRE(condition)                       \
+    do {                                         \
         if (!(condition)) fuzz_fail(#condition); \
     } while (0)
 

@@ -51,12 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t count = header & 0x3F;
         if (count > size - at) count = size - at;
         switch (header >> 6) {
-            case 1:
-                decoder.expire(now);
-                break;
-            case 2:
-                take_all(decoder, keys);
-                break;
+            case 1: decoder.expire(now); break;
+            case 2: take_all(decoder, keys); break;
             case 3:
                 if (decoder.deadline_ns() >= 0) {
                     if (now < decoder.deadline_ns()) now = decoder.deadline_ns();

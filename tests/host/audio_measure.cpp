@@ -79,8 +79,8 @@ double non_harmonic_db(const float* samples, size_t count, double sample_rate,
     std::vector<std::complex<double>> spectrum(n);
     for (size_t i = 0; i < n; ++i) {
         double r = 2.0 * M_PI * double(i) / double(n);
-        double w = 0.35875 - 0.48829 * std::cos(r) + 0.14128 * std::cos(2 * r) -
-                   0.01168 * std::cos(3 * r);
+        double w =
+            0.35875 - 0.48829 * std::cos(r) + 0.14128 * std::cos(2 * r) - 0.01168 * std::cos(3 * r);
         spectrum[i] = w * double(x[i]);
     }
     fft(spectrum);

@@ -65,17 +65,17 @@ TEST_P(RecordingFormat, FollowsTheExtension) {
     EXPECT_EQ(recording_format_for(GetParam().path), GetParam().format);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extensions, RecordingFormat,
-    testing::Values(ExtensionCase{"a.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-                    ExtensionCase{"dir/A.WAV", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-                    ExtensionCase{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-                    ExtensionCase{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-                    ExtensionCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-                    ExtensionCase{"a.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
-                    ExtensionCase{"a.tar.au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-                    ExtensionCase{"a.mp3", 0}, ExtensionCase{"wav", 0}, ExtensionCase{"a.", 0},
-                    ExtensionCase{"dir.wav/file", 0}));
+INSTANTIATE_TEST_SUITE_P(Extensions, RecordingFormat,
+                         testing::Values(ExtensionCase{"a.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+                                         ExtensionCase{"dir/A.WAV",
+                                                       SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+                                         ExtensionCase{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                         ExtensionCase{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                         ExtensionCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                                         ExtensionCase{"a.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+                                         ExtensionCase{"a.tar.au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+                                         ExtensionCase{"a.mp3", 0}, ExtensionCase{"wav", 0},
+                                         ExtensionCase{"a.", 0}, ExtensionCase{"dir.wav/file", 0}));
 
 struct RoundTripCase {
     const char* name;
@@ -110,14 +110,15 @@ TEST_P(RecordingRoundTrip, ReadsBackWithItsLengthRateAndSamples) {
     if (GetParam().exact) EXPECT_TRUE(back.samples == samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RecordingRoundTrip,
-    testing::Values(RoundTripCase{"Wav", "wav", SF_FORMAT_WAVEX, true},
-                    RoundTripCase{"Flac", "flac", SF_FORMAT_FLAC, true},
-                    RoundTripCase{"Aiff", "aiff", SF_FORMAT_AIFF, true},
-                    RoundTripCase{"W64", "w64", SF_FORMAT_W64, true},
-                    RoundTripCase{"Vorbis", "ogg", SF_FORMAT_OGG, false}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, RecordingRoundTrip,
+                         testing::Values(RoundTripCase{"Wav", "wav", SF_FORMAT_WAVEX, true},
+                                         RoundTripCase{"Flac", "flac", SF_FORMAT_FLAC, true},
+                                         RoundTripCase{"Aiff", "aiff", SF_FORMAT_AIFF, true},
+                                         RoundTripCase{"W64", "w64", SF_FORMAT_W64, true},
+                                         RoundTripCase{"Vorbis", "ogg", SF_FORMAT_OGG, false}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RecordingWriter, FileThatCannotBeCreatedIsAClearError) {
     Scratch scratch;

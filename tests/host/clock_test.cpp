@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform.h"
-#include "sound/hold_timer.h"
 #include "seam/time_source.h"
+#include "sound/hold_timer.h"
 
 namespace {
 

@@ -31,9 +31,7 @@ struct SequenceCase {
 
 class Sequences : public ::testing::TestWithParam<SequenceCase> {};
 
-TEST_P(Sequences, DecodeToDosKeyCodes) {
-    EXPECT_EQ(decode_all(GetParam().bytes), GetParam().keys);
-}
+TEST_P(Sequences, DecodeToDosKeyCodes) { EXPECT_EQ(decode_all(GetParam().bytes), GetParam().keys); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sequences,

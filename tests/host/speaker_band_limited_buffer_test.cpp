@@ -51,10 +51,10 @@ TEST(BandLimitedBuffer, EndFrameMakesEverySampleUpToTheOneAtItsClockReadable) {
 
 TEST(BandLimitedBuffer, AStepOutsideTheWindowIsMovedToItsEdgeAndKeepsItsHeight) {
     BandLimitedBuffer buffer(48000, 1193180, 1000);
-    buffer.end_frame(20000);                 // samples 0 .. 804 finished
+    buffer.end_frame(20000);  // samples 0 .. 804 finished
     std::vector<float> x = read_all(buffer);
-    buffer.add_step(10000, 0.5f);            // before the finished frame: moved to clock 20000
-    buffer.add_step(100000000, 0.25f);       // far past the window: moved to its end
+    buffer.add_step(10000, 0.5f);       // before the finished frame: moved to clock 20000
+    buffer.add_step(100000000, 0.25f);  // far past the window: moved to its end
     x.clear();
     for (uint64_t clock = 20000; x.size() < 1200; clock += 10000) {
         buffer.end_frame(clock);

@@ -103,12 +103,13 @@ TEST_P(RenderedTone, SwingsWithoutClipping) {
     EXPECT_LT(peak(0, c.rate), 0.95f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndDivisors, RenderedTone,
-    ::testing::Values(ToneCase{48000, 34090}, ToneCase{48000, 2711}, ToneCase{48000, 1821},
-                      ToneCase{44100, 34090}, ToneCase{44100, 2711}, ToneCase{44100, 1821},
-                      ToneCase{96000, 34090}, ToneCase{96000, 2711}, ToneCase{96000, 1821},
-                      ToneCase{48000, 65523}, ToneCase{48000, 1820}));
+INSTANTIATE_TEST_SUITE_P(RatesAndDivisors, RenderedTone,
+                         ::testing::Values(ToneCase{48000, 34090}, ToneCase{48000, 2711},
+                                           ToneCase{48000, 1821}, ToneCase{44100, 34090},
+                                           ToneCase{44100, 2711}, ToneCase{44100, 1821},
+                                           ToneCase{96000, 34090}, ToneCase{96000, 2711},
+                                           ToneCase{96000, 1821}, ToneCase{48000, 65523},
+                                           ToneCase{48000, 1820}));
 
 TEST(RenderedToneMeasure, ANaiveSquareWaveFailsThePurityMeasure) {
     // The measure itself must see aliasing: the level sampled at each sample's time.
@@ -170,7 +171,8 @@ TEST(EdgeTimingHour, AfterAnHourTheEdgesStillLandAtTheirExactTimes) {
     gate(speaker, true, 0);
     std::vector<float> x(10000);
     const uint64_t hour_frames = 3600ull * rate;
-    for (uint64_t done = 0; done < hour_frames; done += x.size()) speaker.render(x.data(), x.size());
+    for (uint64_t done = 0; done < hour_frames; done += x.size())
+        speaker.render(x.data(), x.size());
     const uint64_t first = speaker.rendered_frames();
     speaker.render(x.data(), x.size());
     // Rises at 1 + k * 8001, falls 4001 clocks later.

@@ -66,10 +66,10 @@ TEST_P(ModeThreeHalfCycles, HighAndLowLastAsTheCountSays) {
 INSTANTIATE_TEST_SUITE_P(
     Divisors, ModeThreeHalfCycles,
     ::testing::Values(HalfCycles{2, 1, 1}, HalfCycles{3, 2, 1}, HalfCycles{4, 2, 2},
-                      HalfCycles{5, 3, 2}, HalfCycles{1820, 910, 910},
-                      HalfCycles{1821, 911, 910}, HalfCycles{2711, 1356, 1355},
-                      HalfCycles{34090, 17045, 17045}, HalfCycles{65523, 32762, 32761},
-                      HalfCycles{65535, 32768, 32767}, HalfCycles{0, 32768, 32768}));
+                      HalfCycles{5, 3, 2}, HalfCycles{1820, 910, 910}, HalfCycles{1821, 911, 910},
+                      HalfCycles{2711, 1356, 1355}, HalfCycles{34090, 17045, 17045},
+                      HalfCycles{65523, 32762, 32761}, HalfCycles{65535, 32768, 32767},
+                      HalfCycles{0, 32768, 32768}));
 
 TEST_F(TimerChannel2Test, AnHourLongToneKeepsItsExactPeriod) {
     port61(0x03);
@@ -109,8 +109,10 @@ TEST_F(TimerChannel2Test, OnlyTheLastOfSeveralCountsWrittenInOneHalfCycleIsTaken
     port61(0x03);
     load(1000);
     advance(100);
-    count(0x10); count(0x00);  // 16
-    count(0x20); count(0x00);  // 32
+    count(0x10);
+    count(0x00);  // 16
+    count(0x20);
+    count(0x00);  // 32
     advance(2000);
     EXPECT_EQ(seen[1].clock, 1 + 500u);  // the first high half keeps the old count
     std::vector<uint64_t> lengths = stretches(1);
@@ -121,7 +123,8 @@ TEST_F(TimerChannel2Test, AnOddNewCountTakenAtAFallGivesTheShortHalfLowAndTheLon
     port61(0x03);
     load(100);
     advance(40);  // high half: clocks 1 .. 51
-    count(7); count(0);
+    count(7);
+    count(0);
     advance(200);
     // Fall at 51 (old count), the low half uses the new count: 3, then high 4, low 3 ...
     ASSERT_GE(seen.size(), 5u);
@@ -144,7 +147,7 @@ TEST_F(TimerChannel2Test, AControlWordSetsOutHighAndStopsCountingUntilTheCountIs
     EXPECT_EQ(seen[before].level, 1);
     advance(5000);
     EXPECT_EQ(seen.size(), before + 1);  // no count: no counting
-    count(0xE8);                          // low byte of 1000 alone starts nothing
+    count(0xE8);                         // low byte of 1000 alone starts nothing
     advance(6000);
     EXPECT_EQ(seen.size(), before + 1);
     count(0x03);
@@ -179,13 +182,16 @@ TEST_F(TimerChannel2Test, OtherModesHoldOutAtTheirStartingLevel) {
     advance(100);
     size_t before = seen.size();
     control(0xB0);  // mode 0: OUT starts low
-    count(0x10); count(0x00);
+    count(0x10);
+    count(0x00);
     advance(100000);
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen[before].level, 0);
     control(0xB4);  // mode 2: OUT starts high
-    count(0x10); count(0x00);
-    port61(0x02); port61(0x03);
+    count(0x10);
+    count(0x00);
+    port61(0x02);
+    port61(0x03);
     advance(200000);
     ASSERT_EQ(seen.size(), before + 2);
     EXPECT_EQ(seen[before + 1].level, 1);
@@ -197,7 +203,8 @@ TEST_F(TimerChannel2Test, OtherModesHoldOutAtTheirStartingLevel) {
 TEST_F(TimerChannel2Test, ModeSevenIsModeThree) {
     port61(0x03);
     control(0xBE);
-    count(10); count(0);
+    count(10);
+    count(0);
     advance(100);
     std::vector<uint64_t> lengths = stretches(1);
     ASSERT_GT(lengths.size(), 4u);
@@ -226,12 +233,12 @@ TEST_P(SingleByteAccess, EachByteIsAWholeCount) {
     for (uint64_t length : lengths) EXPECT_EQ(length, c.half);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accesses, SingleByteAccess,
-    ::testing::Values(ByteAccess{0x96, 0x20, 16},      // low byte only: 32
-                      ByteAccess{0xA6, 0x01, 128},     // high byte only: 256
-                      ByteAccess{0x96, 0x00, 32768},   // low byte 0: 65536
-                      ByteAccess{0x97, 0x00, 5000}));  // BCD, low byte 0: 10000
+INSTANTIATE_TEST_SUITE_P(Accesses, SingleByteAccess,
+                         ::testing::Values(ByteAccess{0x96, 0x20, 16},     // low byte only: 32
+                                           ByteAccess{0xA6, 0x01, 128},    // high byte only: 256
+                                           ByteAccess{0x96, 0x00, 32768},  // low byte 0: 65536
+                                           ByteAccess{0x97, 0x00,
+                                                      5000}));  // BCD, low byte 0: 10000
 
 TEST_F(TimerChannel2Test, BcdCountsAreDecimal) {
     port61(0x03);
@@ -251,13 +258,13 @@ TEST_F(TimerChannel2Test, ALowGateHoldsOutHighAndARisingGateRestartsTheCycle) {
     load(1000);
     advance(1 + 500 + 200);  // low half
     size_t before = seen.size();
-    port61(0x02);            // gate low, speaker still connected
+    port61(0x02);  // gate low, speaker still connected
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen[before].level, 1);
     EXPECT_EQ(seen[before].clock, 701u);
     advance(50000);
     EXPECT_EQ(seen.size(), before + 1);
-    port61(0x03);            // rising gate: reload on the next pulse, a whole high half
+    port61(0x03);  // rising gate: reload on the next pulse, a whole high half
     advance(50000 + 1 + 500 + 500);
     ASSERT_EQ(seen.size(), before + 3);
     EXPECT_EQ(seen[before + 1].clock, 50000 + 1 + 500u);

@@ -15,7 +15,7 @@ namespace {
 
 TEST(TimerTickSchedule, KeepsExactTimesFromItsStart) {
     EXPECT_EQ(timer_tick_due_ns(0), 0);
-    EXPECT_EQ(timer_tick_due_ns(1), 54925493);         // 65536 / 1193180 s
+    EXPECT_EQ(timer_tick_due_ns(1), 54925493);  // 65536 / 1193180 s
     EXPECT_EQ(timer_tick_due_ns(18), 988658877);
     EXPECT_EQ(timer_tick_due_ns(1193180), INT64_C(65536) * 1000000000);
     // Days on, the schedule is still exact to the nanosecond.
@@ -27,9 +27,7 @@ TEST(TimerTickSchedule, KeepsExactTimesFromItsStart) {
 std::vector<int16_t> reached;  // written only by the tick thread while the handler is in
 InterruptVector below_chain = 0;
 
-void note_tick() {
-    reached.push_back(__atomic_load_n(&glide_current, __ATOMIC_RELAXED));
-}
+void note_tick() { reached.push_back(__atomic_load_n(&glide_current, __ATOMIC_RELAXED)); }
 
 class HostTimerTick : public testing::Test {
 protected:
@@ -59,7 +57,8 @@ TEST_F(HostTimerTick, GlideRunsOnTheTickThroughTheChainAndTheRestoreStopsIt) {
 
     auto begun = std::chrono::steady_clock::now();
     speaker_glide(69, 81, 10);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
 
     // Eleven ticks of about 54.9 ms; the first comes anywhere in the tick after the call.
     EXPECT_GT(seconds, 0.45);
@@ -73,8 +72,7 @@ TEST_F(HostTimerTick, GlideRunsOnTheTickThroughTheChainAndTheRestoreStopsIt) {
     size_t ticks = reached.size();
 
     // The handler below saw the glide's every step, one per tick, in order.
-    std::vector<int16_t> steps = {2576, 2441, 2306, 2171, 2036, 1901,
-                                  1766, 1631, 1496, 1361, 1355};
+    std::vector<int16_t> steps = {2576, 2441, 2306, 2171, 2036, 1901, 1766, 1631, 1496, 1361, 1355};
     auto first = std::find(reached.begin(), reached.end(), steps.front());
     ASSERT_NE(first, reached.end());
     ASSERT_GE(reached.end() - first, (long)steps.size());

@@ -33,22 +33,20 @@ TEST_P(Conversion, LongAndShort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Conversion,
-    testing::Values(ConversionCase{"35", 35, 35}, ConversionCase{"0", 0, 0},
-                    ConversionCase{"   35", 35, 35}, ConversionCase{"\t\t35", 35, 35},
-                    ConversionCase{" \t 35", 35, 35},
-                    ConversionCase{"\n35", 0, 0},  // only blanks and tabs are skipped
-                    ConversionCase{"\v35", 0, 0}, ConversionCase{"+35", 35, 35},
-                    ConversionCase{"-35", -35, -35}, ConversionCase{"+-3", 0, 0},
-                    ConversionCase{"- 3", 0, 0}, ConversionCase{"-", 0, 0},
-                    ConversionCase{"35.5", 35, 35}, ConversionCase{"35abc", 35, 35},
-                    ConversionCase{"abc", 0, 0}, ConversionCase{"", 0, 0},
-                    ConversionCase{"40000", 40000, -25536}, ConversionCase{"70000", 70000, 4464},
-                    ConversionCase{"-40000", -40000, 25536}, ConversionCase{"65536", 65536, 0},
-                    // 32-bit wrap-around, no overflow check
-                    ConversionCase{"2147483648", INT32_MIN, 0},
-                    ConversionCase{"4294967295", -1, -1}, ConversionCase{"4294967296", 0, 0},
-                    ConversionCase{"4294967297", 1, 1},
-                    ConversionCase{"99999999999", 1215752191, -6145}));
+    testing::Values(
+        ConversionCase{"35", 35, 35}, ConversionCase{"0", 0, 0}, ConversionCase{"   35", 35, 35},
+        ConversionCase{"\t\t35", 35, 35}, ConversionCase{" \t 35", 35, 35},
+        ConversionCase{"\n35", 0, 0},  // only blanks and tabs are skipped
+        ConversionCase{"\v35", 0, 0}, ConversionCase{"+35", 35, 35},
+        ConversionCase{"-35", -35, -35}, ConversionCase{"+-3", 0, 0}, ConversionCase{"- 3", 0, 0},
+        ConversionCase{"-", 0, 0}, ConversionCase{"35.5", 35, 35}, ConversionCase{"35abc", 35, 35},
+        ConversionCase{"abc", 0, 0}, ConversionCase{"", 0, 0},
+        ConversionCase{"40000", 40000, -25536}, ConversionCase{"70000", 70000, 4464},
+        ConversionCase{"-40000", -40000, 25536}, ConversionCase{"65536", 65536, 0},
+        // 32-bit wrap-around, no overflow check
+        ConversionCase{"2147483648", INT32_MIN, 0}, ConversionCase{"4294967295", -1, -1},
+        ConversionCase{"4294967296", 0, 0}, ConversionCase{"4294967297", 1, 1},
+        ConversionCase{"99999999999", 1215752191, -6145}));
 
 // ---- Help switch ----------------------------------------------------------------------------
 
@@ -125,37 +123,27 @@ Expected sweep_35_655_with(int16_t hold, uint32_t inc, int16_t cnt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frequencies, Settings,
-    testing::Values(SettingsCase{"", {}},
-                    SettingsCase{"440", {.begin = 44000, .ending = 44000, .start = 44000}},
-                    SettingsCase{"10", KEYS_35}, SettingsCase{"1000", KEYS_655},
-                    SettingsCase{"-5", KEYS_655},  // negative is huge unsigned
-                    SettingsCase{"abc", KEYS_35}, SettingsCase{"35", KEYS_35},
-                    SettingsCase{"655", KEYS_655}, SettingsCase{"10 20", KEYS_35},
-                    SettingsCase{"700 800", KEYS_655},
-                    SettingsCase{"35 35 /S:9", {.begin = 3500, .ending = 3500, .hold = 900}},
-                    SettingsCase{"35 45", {.begin = 3500, .ending = 4500, .mode = AutomaticMode}},
-                    SettingsCase{"45 35",
-                                 {.begin = 3500,
-                                  .ending = 4500,
-                                  .mode = AutomaticMode,
-                                  .up = false,
-                                  .start = 4500}},
-                    SettingsCase{"655 35",
-                                 {.begin = 3500,
-                                  .ending = 65500,
-                                  .mode = AutomaticMode,
-                                  .up = false,
-                                  .start = 65500}},
-                    SettingsCase{"35.9 45.9",
-                                 {.begin = 3500, .ending = 4500, .mode = AutomaticMode}},
-                    // Options before the frequencies are frequency words that read as 0.
-                    SettingsCase{"/S:5 35", KEYS_35},
-                    SettingsCase{"100 /C:5",
-                                 {.begin = 3500,
-                                  .ending = 10000,
-                                  .mode = AutomaticMode,
-                                  .up = false,
-                                  .start = 10000}}));
+    testing::Values(
+        SettingsCase{"", {}},
+        SettingsCase{"440", {.begin = 44000, .ending = 44000, .start = 44000}},
+        SettingsCase{"10", KEYS_35}, SettingsCase{"1000", KEYS_655},
+        SettingsCase{"-5", KEYS_655},  // negative is huge unsigned
+        SettingsCase{"abc", KEYS_35}, SettingsCase{"35", KEYS_35}, SettingsCase{"655", KEYS_655},
+        SettingsCase{"10 20", KEYS_35}, SettingsCase{"700 800", KEYS_655},
+        SettingsCase{"35 35 /S:9", {.begin = 3500, .ending = 3500, .hold = 900}},
+        SettingsCase{"35 45", {.begin = 3500, .ending = 4500, .mode = AutomaticMode}},
+        SettingsCase{
+            "45 35",
+            {.begin = 3500, .ending = 4500, .mode = AutomaticMode, .up = false, .start = 4500}},
+        SettingsCase{
+            "655 35",
+            {.begin = 3500, .ending = 65500, .mode = AutomaticMode, .up = false, .start = 65500}},
+        SettingsCase{"35.9 45.9", {.begin = 3500, .ending = 4500, .mode = AutomaticMode}},
+        // Options before the frequencies are frequency words that read as 0.
+        SettingsCase{"/S:5 35", KEYS_35},
+        SettingsCase{
+            "100 /C:5",
+            {.begin = 3500, .ending = 10000, .mode = AutomaticMode, .up = false, .start = 10000}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Settings,
@@ -232,19 +220,18 @@ TEST_P(IncrementError, FourOutputsThenExitCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IncrementError,
-    testing::Values(
-        IncrementCase{"35 45 /I:20",
-                      "\n\nThe increment of 20 Hertz is TOO large for the range of\n"
-                      "35 Hertz through 45 Hertz. The difference is only 10 Hertz.\n"
-                      "Try another increment please.\n"},
-        IncrementCase{"40 35 /I:10",  // the range named in ascending order
-                      "\n\nThe increment of 10 Hertz is TOO large for the range of\n"
-                      "35 Hertz through 40 Hertz. The difference is only 5 Hertz.\n"
-                      "Try another increment please.\n"},
-        IncrementCase{"35 45 /I:500",
-                      "\n\nThe increment of 100 Hertz is TOO large for the range of\n"
-                      "35 Hertz through 45 Hertz. The difference is only 10 Hertz.\n"
-                      "Try another increment please.\n"}));
+    testing::Values(IncrementCase{"35 45 /I:20",
+                                  "\n\nThe increment of 20 Hertz is TOO large for the range of\n"
+                                  "35 Hertz through 45 Hertz. The difference is only 10 Hertz.\n"
+                                  "Try another increment please.\n"},
+                    IncrementCase{"40 35 /I:10",  // the range named in ascending order
+                                  "\n\nThe increment of 10 Hertz is TOO large for the range of\n"
+                                  "35 Hertz through 40 Hertz. The difference is only 5 Hertz.\n"
+                                  "Try another increment please.\n"},
+                    IncrementCase{"35 45 /I:500",
+                                  "\n\nThe increment of 100 Hertz is TOO large for the range of\n"
+                                  "35 Hertz through 45 Hertz. The difference is only 10 Hertz.\n"
+                                  "Try another increment please.\n"}));
 
 TEST_F(RunProgram, HelpSwitchIsSoughtBeforeTheIncrementCheck) {
     test_platform::type_keys("\x1b");

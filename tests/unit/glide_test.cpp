@@ -30,16 +30,15 @@ TEST_P(NoteToDivisor, GivesTheQuotientOfTheShiftedPitch) {
     EXPECT_EQ(note_to_divisor(GetParam().note), GetParam().divisor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, NoteToDivisor,
-    testing::Values(NoteCase{60, 4560}, NoteCase{69, 2711}, NoteCase{72, 2280},
-                    NoteCase{81, 1355}, NoteCase{127, 95}, NoteCase{26, 32511},
-                    NoteCase{25, 34445}, NoteCase{14, 65023},
-                    // Below 14 the quotient no longer fits 16 bits.
-                    NoteCase{13, 68890}, NoteCase{0, 146044},
-                    // Only the low 7 bits count.
-                    NoteCase{128, 146044}, NoteCase{-1, 95}, NoteCase{255, 95},
-                    NoteCase{-128, 146044}, NoteCase{INT16_MIN + 69, 2711}));
+INSTANTIATE_TEST_SUITE_P(Examples, NoteToDivisor,
+                         testing::Values(NoteCase{60, 4560}, NoteCase{69, 2711}, NoteCase{72, 2280},
+                                         NoteCase{81, 1355}, NoteCase{127, 95}, NoteCase{26, 32511},
+                                         NoteCase{25, 34445}, NoteCase{14, 65023},
+                                         // Below 14 the quotient no longer fits 16 bits.
+                                         NoteCase{13, 68890}, NoteCase{0, 146044},
+                                         // Only the low 7 bits count.
+                                         NoteCase{128, 146044}, NoteCase{-1, 95}, NoteCase{255, 95},
+                                         NoteCase{-128, 146044}, NoteCase{INT16_MIN + 69, 2711}));
 
 struct PlayedCase {
     int16_t note;
@@ -166,8 +165,8 @@ protected:
 
 struct GlideCase {
     int16_t from, to, steps;
-    int16_t step;                  // glide_step of the glide
-    std::vector<uint16_t> loads;   // every load, tick by tick
+    int16_t step;                 // glide_step of the glide
+    std::vector<uint16_t> loads;  // every load, tick by tick
 };
 void PrintTo(const GlideCase& c, std::ostream* out) {
     *out << "glide(" << c.from << ", " << c.to << ", " << c.steps << ")";
@@ -195,11 +194,10 @@ TEST_P(GlideLoads, LoadsOneStepPerTickAndEndsOnTheTarget) {
     size_t loading_ticks = 0;
     for (auto it = first; it != loads_per_tick.end() && *it == 1; ++it) ++loading_ticks;
     EXPECT_EQ(loading_ticks, c.loads.size());
-    EXPECT_EQ(std::count(loads_per_tick.begin(), loads_per_tick.end(), 1u),
-              (long)c.loads.size());
-    EXPECT_EQ(std::count_if(loads_per_tick.begin(), loads_per_tick.end(),
-                            [](size_t n) { return n > 1; }),
-              0);
+    EXPECT_EQ(std::count(loads_per_tick.begin(), loads_per_tick.end(), 1u), (long)c.loads.size());
+    EXPECT_EQ(
+        std::count_if(loads_per_tick.begin(), loads_per_tick.end(), [](size_t n) { return n > 1; }),
+        0);
 
     // Every tick was passed on, and the other program's handler is back.
     EXPECT_EQ(other_handler_ticks, ticks);
@@ -212,25 +210,21 @@ TEST_P(GlideLoads, LoadsOneStepPerTickAndEndsOnTheTarget) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, GlideLoads,
     testing::Values(
-        GlideCase{69, 81, 10, -135,
-                  {2576, 2441, 2306, 2171, 2036, 1901, 1766, 1631, 1496, 1361, 1355}},
+        GlideCase{
+            69, 81, 10, -135, {2576, 2441, 2306, 2171, 2036, 1901, 1766, 1631, 1496, 1361, 1355}},
         GlideCase{60, 72, 4, -570, {3990, 3420, 2850, 2280}},
         GlideCase{72, 60, 4, 570, {2850, 3420, 3990, 4560}},
         GlideCase{60, 61, 1000, -1, counting(4559, 4304)},
-        GlideCase{126, 26, 3, 10803, {10903, 21706, 32509, 32511}},
-        GlideCase{60, 60, 5, 1, {}},
+        GlideCase{126, 26, 3, 10803, {10903, 21706, 32509, 32511}}, GlideCase{60, 60, 5, 1, {}},
         // Among notes 14..25 the divisors are 32768 and above.
         GlideCase{14, 25, 3, -10192, {54831, 44639, 34447, 34445}},
         // Across the 25/26 boundary, both ways.
         GlideCase{25, 26, 3, -644, {33801, 33157, 32513, 32511}},
         GlideCase{26, 25, 3, 644, {33155, 33799, 34443, 34445}},
-        GlideCase{20, 30, 7, -2882,
-                  {43097, 40215, 37333, 34451, 31569, 28687, 25805, 25804}},
-        GlideCase{30, 20, 7, 2882,
-                  {28686, 31568, 34450, 37332, 40214, 43096, 45978, 45979}},
+        GlideCase{20, 30, 7, -2882, {43097, 40215, 37333, 34451, 31569, 28687, 25805, 25804}},
+        GlideCase{30, 20, 7, 2882, {28686, 31568, 34450, 37332, 40214, 43096, 45978, 45979}},
         // A single step over more than half the divisor range takes two ticks.
-        GlideCase{14, 127, 1, -32767, {32256, 95}},
-        GlideCase{127, 14, 1, 32767, {32862, 65023}},
+        GlideCase{14, 127, 1, -32767, {32256, 95}}, GlideCase{127, 14, 1, 32767, {32862, 65023}},
         // Notes below 14 glide from their octave above.
         GlideCase{0, 12, 2, 1, {}},  // both sound as note 24
         GlideCase{1, 14, 2, 15289, {49734, 65023}}));
@@ -283,7 +277,8 @@ TEST_F(Glide, StepsOfZeroOrLessLoadTheTargetAtOnceWithNoHook) {
             speaker_glide(60, 72, steps);
         }
 
-        std::vector<PortAccess> expected = {{true, 0x43, 0xB6}, {true, 0x42, 0xE8}, {true, 0x42, 0x08}};
+        std::vector<PortAccess> expected = {
+            {true, 0x43, 0xB6}, {true, 0x42, 0xE8}, {true, 0x42, 0x08}};
         EXPECT_EQ(test_platform::port_log(), expected) << steps;
         EXPECT_EQ(glide_current, 111);
         EXPECT_EQ(glide_target, 222);
@@ -326,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, LateTick,
                          testing::Values(LateTickCase{tick_glide_handler_falling, 2280, -570},
                                          LateTickCase{tick_glide_handler_rising, 4560, 570},
                                          // a divisor above 32767 as its word holds it
-                                         LateTickCase{tick_glide_handler_rising,
-                                                      (int16_t)65023, 1}));
+                                         LateTickCase{tick_glide_handler_rising, (int16_t)65023,
+                                                      1}));
 
 TEST_F(Glide, ChainsToWhatTheSavedVectorHoldsWhenTheTickArrives) {
     __atomic_store_n(&glide_current, (int16_t)4560, __ATOMIC_RELAXED);

@@ -58,8 +58,8 @@ struct HoldCase {
     int64_t start;
     int64_t step;  // clock movement per reading
     int16_t n;
-    long readings;      // the start reading included
-    int64_t last;       // the reading that ended the hold
+    long readings;  // the start reading included
+    int64_t last;   // the reading that ended the hold
 };
 
 void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
@@ -87,12 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"two_seconds_coarse_clock", T, 7, 200, 30, T + 203},
         // Strictly greater: the reading at exactly T + 200 does not end it.
         HoldCase{"reading_on_the_target_goes_on", T, 100, 200, 4, T + 300},
-        HoldCase{"one_hundredth", T, 1, 1, 3, T + 2},
-        HoldCase{"zero", T, 1, 0, 2, T + 1},
+        HoldCase{"one_hundredth", T, 1, 1, 3, T + 2}, HoldCase{"zero", T, 1, 0, 2, T + 1},
         HoldCase{"zero_coarse_clock", T, 50, 0, 2, T + 50},
         // Negative: one further reading, even from a clock that does not move.
-        HoldCase{"negative", T, 1, -5, 2, T + 1},
-        HoldCase{"negative_still_clock", T, 0, -1, 2, T},
+        HoldCase{"negative", T, 1, -5, 2, T + 1}, HoldCase{"negative_still_clock", T, 0, -1, 2, T},
         HoldCase{"most_negative_still_clock", T, 0, INT16_MIN, 2, T},
         HoldCase{"longest", T, 1, 30000, 30002, T + 30001},
         HoldCase{"across_the_hour", at(10, 59, 59, 0), 1, 200, 202, at(11, 0, 1, 1)},

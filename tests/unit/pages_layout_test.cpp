@@ -44,10 +44,10 @@ struct Block {
 struct ScreenLayout {
     const char* name;
     PageCall call;
-    size_t index;              // which screen of the call
-    size_t leading_newlines;   // the first write: a run of newlines
+    size_t index;             // which screen of the call
+    size_t leading_newlines;  // the first write: a run of newlines
     bool lines_lead_with_newline;
-    const char* prompt;        // null: the screen ends on a text line and its newline
+    const char* prompt;  // null: the screen ends on a text line and its newline
     // Rows from the first text line to the prompt (or closing) line: '#' text, '.' blank.
     const char* shape;
     size_t height;
@@ -64,34 +64,157 @@ std::vector<Block> operator+(std::vector<Block> a, const std::vector<Block>& b) 
 
 const ScreenLayout LAYOUTS[] = {
     {"title", show_title_page, 0, 12, true, CONTINUE_PROMPT,
-     "########" ".####" ".###" ".##" ".#", 22,
-     repeat({1, 1}, 8) + std::vector<Block>{{7, 4}, {5, 3}, {2, 2}}},
-    {"disclaimer", show_disclaimer_page, 0, 24, true, CONTINUE_PROMPT,
-     "#" ".###" ".#####" ".." "#" "#" "..." "#", 19,
+     "########"
+     ".####"
+     ".###"
+     ".##"
+     ".#",
+     22, repeat({1, 1}, 8) + std::vector<Block>{{7, 4}, {5, 3}, {2, 2}}},
+    {"disclaimer",
+     show_disclaimer_page,
+     0,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#"
+     ".###"
+     ".#####"
+     ".."
+     "#"
+     "#"
+     "..."
+     "#",
+     19,
      {{1, 1}, {6, 3}, {9, 5}, {1, 0}, {1, 0}, {2, 1}, {2, 1}, {1, 0}}},
-    {"description", show_about_page, 0, 24, true, CONTINUE_PROMPT,
-     "#####" ".####" ".##" ".####" ".#" ".#" ".#", 24,
+    {"description",
+     show_about_page,
+     0,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#####"
+     ".####"
+     ".##"
+     ".####"
+     ".#"
+     ".#"
+     ".#",
+     24,
      {{9, 5}, {7, 4}, {4, 2}, {8, 4}, {1, 1}, {1, 1}}},
-    {"research 1", show_research_pages, 0, 24, true, CONTINUE_PROMPT,
-     "#." "###" "####" "####" "#####" "#####" ".#", 25, {}},
-    {"research 2", show_research_pages, 1, 24, true, CONTINUE_PROMPT,
-     "#." "###" "." "##" "##" "##" ".#", 14, {}},
-    {"research 3", show_research_pages, 2, 24, true, CONTINUE_PROMPT,
-     "#." "##" "####" "#" "#" "#" "##" "##" "#" ".#", 18, {}},
-    {"research 4", show_research_pages, 3, 24, true, CONTINUE_PROMPT,
-     "#." "##" "." "#########" "##" ".#", 18, {}},
-    {"usage 1", show_usage_help, 0, 18, false, USAGE_PROMPT,
-     "#.." "##." "##.." "#." "##.." "##." "##" "..#", 24,
+    {"research 1",
+     show_research_pages,
+     0,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#."
+     "###"
+     "####"
+     "####"
+     "#####"
+     "#####"
+     ".#",
+     25,
+     {}},
+    {"research 2",
+     show_research_pages,
+     1,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#."
+     "###"
+     "."
+     "##"
+     "##"
+     "##"
+     ".#",
+     14,
+     {}},
+    {"research 3",
+     show_research_pages,
+     2,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#."
+     "##"
+     "####"
+     "#"
+     "#"
+     "#"
+     "##"
+     "##"
+     "#"
+     ".#",
+     18,
+     {}},
+    {"research 4",
+     show_research_pages,
+     3,
+     24,
+     true,
+     CONTINUE_PROMPT,
+     "#."
+     "##"
+     "."
+     "#########"
+     "##"
+     ".#",
+     18,
+     {}},
+    {"usage 1",
+     show_usage_help,
+     0,
+     18,
+     false,
+     USAGE_PROMPT,
+     "#.."
+     "##."
+     "##.."
+     "#."
+     "##.."
+     "##."
+     "##"
+     "..#",
+     24,
      {{2, 1}, {1, 1}, {1, 1}, {3, 2}, {1, 0}, {1, 1}, {4, 2}, {1, 1}, {1, 1}, {4, 2}}},
-    {"usage 2", show_usage_help, 1, 18, false, USAGE_PROMPT,
-     "##." "#" "#" "#####." "#####." "##." "#" ".#", 23,
+    {"usage 2",
+     show_usage_help,
+     1,
+     18,
+     false,
+     USAGE_PROMPT,
+     "##."
+     "#"
+     "#"
+     "#####."
+     "#####."
+     "##."
+     "#"
+     ".#",
+     23,
      {{2, 1}, {1, 1}, {2, 1}, {2, 1}, {9, 5}, {8, 5}, {3, 2}, {1, 0}, {2, 1}}},
-    {"usage 3", show_usage_help, 2, 18, false, USAGE_PROMPT,
-     "##." "####." "###." "###." "#" "..#", 20,
+    {"usage 3",
+     show_usage_help,
+     2,
+     18,
+     false,
+     USAGE_PROMPT,
+     "##."
+     "####."
+     "###."
+     "###."
+     "#"
+     "..#",
+     20,
      {{2, 1}, {1, 1}, {8, 4}, {6, 3}, {6, 3}, {1, 1}}},
     {"usage 4", show_usage_help, 3, 18, false, nullptr,
-     "##." "###." "###########" ".#", 20,
-     std::vector<Block>{{2, 1}, {1, 1}, {6, 3}} + repeat({1, 1}, 11) + repeat({1, 1}, 1)},
+     "##."
+     "###."
+     "###########"
+     ".#",
+     20, std::vector<Block>{{2, 1}, {1, 1}, {6, 3}} + repeat({1, 1}, 11) + repeat({1, 1}, 1)},
 };
 
 void PrintTo(const ScreenLayout& layout, std::ostream* out) { *out << layout.name; }
@@ -152,7 +275,7 @@ TEST_P(PageLayout, NoLineIsWiderThan79Columns) {
 TEST_P(PageLayout, WritesEachBlockInItsPieces) {
     const ScreenLayout& layout = GetParam();
     if (layout.blocks.empty()) return;  // how these lines are split into pieces is free
-    size_t at = 1;  // after the newline run
+    size_t at = 1;                      // after the newline run
     for (size_t b = 0; b < layout.blocks.size(); ++b) {
         const Block& block = layout.blocks[b];
         ASSERT_LE(at + block.pieces, screen.size()) << "block " << b;
@@ -164,8 +287,7 @@ TEST_P(PageLayout, WritesEachBlockInItsPieces) {
         EXPECT_EQ(text_lines, block.text_lines) << "block " << b << ": " << text;
         at += block.pieces;
     }
-    EXPECT_EQ(screen.size() - at, layout.prompt == nullptr ? 0u : 1u)
-        << "pieces beyond the blocks";
+    EXPECT_EQ(screen.size() - at, layout.prompt == nullptr ? 0u : 1u) << "pieces beyond the blocks";
 }
 
 TEST_P(PageLayout, NoPieceHoldsAPercentSign) {
@@ -275,8 +397,8 @@ TEST(PageTexts, TheElevenExamplesFollowTheirParagraphInOrder) {
 TEST(PageTexts, TitleBannerLabelsAndValuesStandInTheirColumns) {
     Writes screen = screen_of(show_title_page, 0);
     ASSERT_GE(screen.size(), 9u);
-    const char* const labels[] = {"Program:", "Version:", "Date:", "Author:", nullptr, nullptr,
-                                  nullptr, nullptr};
+    const char* const labels[] = {
+        "Program:", "Version:", "Date:", "Author:", nullptr, nullptr, nullptr, nullptr};
     for (size_t line = 0; line < 8; ++line) {
         std::string row = render(screen[1 + line]).back();
         if (labels[line] != nullptr) EXPECT_EQ(row.find(labels[line]), 8u) << row;
@@ -363,16 +485,33 @@ struct Entry {
 };
 
 const std::vector<Entry> ENTRIES[] = {
-    {{"Delta\t\t", "  1.00", 2}, {nullptr, nullptr, 0}, {"Theta\t\t", "  3.50", 1},
-     {"\t\t", "  5.50", 1}, {"\t\t", "  6.30", 1}},
-    {{"Alpha\t\t", "  7.00", 1}, {"\t\t", "  7.50", 3}, {"\t\t", "  7.83", 0},
-     {"\t\t", "  8.00", 0}, {"\t\t", "  8.30", 0}, {"\t\t", "  9.00", 1},
-     {"\t\t", " 10.50", 1}, {"\t\t", " 12.00", 0}},
-    {{"Beta\tFrom\t", " 13.00", 0}, {"\tto\t", " 30.00", 0}, {nullptr, nullptr, 0},
-     {"High\t\t", " 35.00", 0}, {"Beta\t\t", " 55.00", 0}, {"\t\t", " 63.00", 0},
-     {"\t\t", " 70.00", 0}, {"\t\t", " 80.00", 0}, {"\t\t", " 83.00", 0},
-     {"\t\t", " 90.00", 0}, {"\t\t", "105.00", 0}, {"\t\t", "108.00", 0},
-     {"\tFrom\t", "120.00", 0}, {"\tto\t", "500.00", 0}},
+    {{"Delta\t\t", "  1.00", 2},
+     {nullptr, nullptr, 0},
+     {"Theta\t\t", "  3.50", 1},
+     {"\t\t", "  5.50", 1},
+     {"\t\t", "  6.30", 1}},
+    {{"Alpha\t\t", "  7.00", 1},
+     {"\t\t", "  7.50", 3},
+     {"\t\t", "  7.83", 0},
+     {"\t\t", "  8.00", 0},
+     {"\t\t", "  8.30", 0},
+     {"\t\t", "  9.00", 1},
+     {"\t\t", " 10.50", 1},
+     {"\t\t", " 12.00", 0}},
+    {{"Beta\tFrom\t", " 13.00", 0},
+     {"\tto\t", " 30.00", 0},
+     {nullptr, nullptr, 0},
+     {"High\t\t", " 35.00", 0},
+     {"Beta\t\t", " 55.00", 0},
+     {"\t\t", " 63.00", 0},
+     {"\t\t", " 70.00", 0},
+     {"\t\t", " 80.00", 0},
+     {"\t\t", " 83.00", 0},
+     {"\t\t", " 90.00", 0},
+     {"\t\t", "105.00", 0},
+     {"\t\t", "108.00", 0},
+     {"\tFrom\t", "120.00", 0},
+     {"\tto\t", "500.00", 0}},
 };
 
 TEST(PageTexts, ResearchEntriesHaveTheirFormat) {

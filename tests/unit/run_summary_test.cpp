@@ -41,9 +41,9 @@ std::string automatic_summary(const SummaryCase& c) {
     return RANGES + "This program will start at a " + c.start + " Hz tone. \n" +
            "This program will hold each tone for " + c.hold + " seconds. \n" +
            "This program will first go " + c.go + " Hz increments. \n" +
-           "This program will change (UP->DOWN, DOWN->UP) direction " + c.changes +
-           " times.\n\n" + "\tThis program will execute for approximately:\n" + "\t\t" +
-           c.seconds + " Seconds.\n" + c.breakdown + "\n\n\nEsc = Exit program." + PROMPT;
+           "This program will change (UP->DOWN, DOWN->UP) direction " + c.changes + " times.\n\n" +
+           "\tThis program will execute for approximately:\n" + "\t\t" + c.seconds + " Seconds.\n" +
+           c.breakdown + "\n\n\nEsc = Exit program." + PROMPT;
 }
 
 class AutomaticSummary : public testing::TestWithParam<SummaryCase> {
@@ -75,18 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"35 36 /S:61 /C:1", "35", "61", "UP from 35 Hz to 36 Hz in 1", "0", "61",
                     "\tor\t1 Minutes 1 Seconds.\n"},
         // 60 whole minutes: no hours line; 61 minutes: the hours line.
-        SummaryCase{"35 36 /S:300 /C:12", "35", "300", "UP from 35 Hz to 36 Hz in 1", "11",
-                    "3600", "\tor\t60 Minutes 0 Seconds.\n"},
+        SummaryCase{"35 36 /S:300 /C:12", "35", "300", "UP from 35 Hz to 36 Hz in 1", "11", "3600",
+                    "\tor\t60 Minutes 0 Seconds.\n"},
         SummaryCase{"35 96 /S:60 /C:1", "35", "60", "UP from 35 Hz to 96 Hz in 1", "0", "3660",
                     "\tor\t61 Minutes 0 Seconds.\n"
                     "\tor\t1 Hours 1 Minutes 0 Seconds.\n"},
         // 24 whole hours: no days line; 25: the days line.
-        SummaryCase{"35 323 /S:300 /C:1", "35", "300", "UP from 35 Hz to 323 Hz in 1", "0",
-                    "86400",
+        SummaryCase{"35 323 /S:300 /C:1", "35", "300", "UP from 35 Hz to 323 Hz in 1", "0", "86400",
                     "\tor\t1440 Minutes 0 Seconds.\n"
                     "\tor\t24 Hours 0 Minutes 0 Seconds.\n"},
-        SummaryCase{"35 335 /S:300 /C:1", "35", "300", "UP from 35 Hz to 335 Hz in 1", "0",
-                    "90000",
+        SummaryCase{"35 335 /S:300 /C:1", "35", "300", "UP from 35 Hz to 335 Hz in 1", "0", "90000",
                     "\tor\t1500 Minutes 0 Seconds.\n"
                     "\tor\t25 Hours 0 Minutes 0 Seconds.\n"
                     "\tor\t1 Days 1 Hours 0 Minutes 0 Seconds.\n"},

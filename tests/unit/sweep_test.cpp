@@ -95,19 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SweepCase{"defaults", "35 45",
                   passes(from_to(35, 45, 1), from_to(44, 35, 1), from_to(36, 45, 1), 9), 101},
-        SweepCase{"worked", "35 38",
-                  passes(from_to(35, 38, 1), {37, 36, 35}, {36, 37, 38}, 9), 31},
+        SweepCase{"worked", "35 38", passes(from_to(35, 38, 1), {37, 36, 35}, {36, 37, 38}, 9), 31},
         SweepCase{"span_equal_to_step", "35 36", passes({35, 36}, {35}, {36}, 9), 11},
         SweepCase{"downward_start", "45 35",
                   passes(from_to(45, 35, 1), from_to(36, 45, 1), from_to(44, 35, 1), 9), 101},
         SweepCase{"two_ends", "100 80 /I:5 /C:2", {100, 95, 90, 85, 80, 85, 90, 95, 100}, 9},
         // The grid shifts at each turn: 655 never sounds, 35 only at the start.
         SweepCase{"grid_shifts", "35 655 /I:50",
-                  passes(from_to(35, 635, 50), from_to(605, 55, 50), from_to(85, 635, 50), 9),
-                  121},
+                  passes(from_to(35, 635, 50), from_to(605, 55, 50), from_to(85, 635, 50), 9), 121},
         // 35 - 50 is below zero, and so below the lower end like any other value.
-        SweepCase{"below_zero", "35 135 /I:50", passes({35, 85, 135}, {85, 35}, {85, 135}, 9),
-                  21},
+        SweepCase{"below_zero", "35 135 /I:50", passes({35, 85, 135}, {85, 35}, {85, 135}, 9), 21},
         SweepCase{"count_1", "35 38 /C:1", {35, 36, 37, 38}, 4},
         SweepCase{"count_1_downward", "38 35 /C:1", {38, 37, 36, 35}, 4},
         SweepCase{"count_0", "35 38 /C:0", {35}, 1},
@@ -202,14 +199,14 @@ TEST_F(Sweep, AStepReprogramsTheSpeakerBeforeItsReport) {
     const std::vector<size_t>& at = test_platform::port_output_positions();
     // Where each report line begins in the output.
     std::vector<size_t> line_start = {CLEAR.size()};
-    for (size_t i = 0; i + 1 < lines.size(); ++i) line_start.push_back(line_start[i] + lines[i].size());
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        line_start.push_back(line_start[i] + lines[i].size());
 
     // The loop's own start: report, then load and gate opened (5 accesses).
     // Each step: gate closed, load, gate opened (7 accesses), all before its report.
-    std::vector<PortAccess> step_accesses = {{false, 0x61, 0x33}, {true, 0x61, 0x30},
-                                             {true, 0x43, 0xB6},  {true, 0x42, 0},
-                                             {true, 0x42, 0},     {false, 0x61, 0x30},
-                                             {true, 0x61, 0x33}};
+    std::vector<PortAccess> step_accesses = {
+        {false, 0x61, 0x33}, {true, 0x61, 0x30},  {true, 0x43, 0xB6}, {true, 0x42, 0},
+        {true, 0x42, 0},     {false, 0x61, 0x30}, {true, 0x61, 0x33}};
     ASSERT_EQ(log.size(), 5 + 3 * 7 + 2u);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(at[i], line_start[0] + lines[0].size()) << i;
     for (size_t step = 1; step <= 3; ++step) {

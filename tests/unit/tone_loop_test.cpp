@@ -48,32 +48,30 @@ TEST_P(KeyTable, ChangesOnlyWithinItsBound) {
     EXPECT_EQ(apply_tuning_key(GetParam().current, (uint8_t)GetParam().key), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Up, KeyTable,
-    testing::Values(KeyCase{'Q', 3500, 13500}, KeyCase{'q', 3500, 13500},
-                    KeyCase{'Q', 55534, 65534}, KeyCase{'Q', 55535, 55535},
-                    KeyCase{'q', 55535, 55535}, KeyCase{'Q', 60000, 60000},
-                    KeyCase{'W', 64534, 65534}, KeyCase{'w', 64535, 64535},
-                    KeyCase{'E', 65434, 65534}, KeyCase{'e', 65435, 65435},
-                    KeyCase{'R', 65524, 65534}, KeyCase{'r', 65525, 65525},
-                    KeyCase{'R', 65530, 65530}, KeyCase{'T', 65534, 65535},
-                    KeyCase{'t', 65534, 65535}, KeyCase{'T', 65535, 65535},
-                    KeyCase{'E', 1821, 1921}, KeyCase{'t', 1821, 1822}));
+INSTANTIATE_TEST_SUITE_P(Up, KeyTable,
+                         testing::Values(KeyCase{'Q', 3500, 13500}, KeyCase{'q', 3500, 13500},
+                                         KeyCase{'Q', 55534, 65534}, KeyCase{'Q', 55535, 55535},
+                                         KeyCase{'q', 55535, 55535}, KeyCase{'Q', 60000, 60000},
+                                         KeyCase{'W', 64534, 65534}, KeyCase{'w', 64535, 64535},
+                                         KeyCase{'E', 65434, 65534}, KeyCase{'e', 65435, 65435},
+                                         KeyCase{'R', 65524, 65534}, KeyCase{'r', 65525, 65525},
+                                         KeyCase{'R', 65530, 65530}, KeyCase{'T', 65534, 65535},
+                                         KeyCase{'t', 65534, 65535}, KeyCase{'T', 65535, 65535},
+                                         KeyCase{'E', 1821, 1921}, KeyCase{'t', 1821, 1822}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Down, KeyTable,
-    testing::Values(KeyCase{'Z', 11821, 1821}, KeyCase{'z', 11820, 11820},
-                    KeyCase{'Z', 65535, 55535}, KeyCase{'X', 2821, 1821},
-                    KeyCase{'x', 2820, 2820}, KeyCase{'C', 1921, 1821}, KeyCase{'c', 1920, 1920},
-                    KeyCase{'V', 1831, 1821}, KeyCase{'v', 1830, 1830}, KeyCase{'V', 1825, 1825},
-                    KeyCase{'B', 1825, 1824}, KeyCase{'B', 1822, 1821}, KeyCase{'b', 1821, 1821},
-                    KeyCase{'b', 65535, 65534}));
+INSTANTIATE_TEST_SUITE_P(Down, KeyTable,
+                         testing::Values(KeyCase{'Z', 11821, 1821}, KeyCase{'z', 11820, 11820},
+                                         KeyCase{'Z', 65535, 55535}, KeyCase{'X', 2821, 1821},
+                                         KeyCase{'x', 2820, 2820}, KeyCase{'C', 1921, 1821},
+                                         KeyCase{'c', 1920, 1920}, KeyCase{'V', 1831, 1821},
+                                         KeyCase{'v', 1830, 1830}, KeyCase{'V', 1825, 1825},
+                                         KeyCase{'B', 1825, 1824}, KeyCase{'B', 1822, 1821},
+                                         KeyCase{'b', 1821, 1821}, KeyCase{'b', 65535, 65534}));
 
 INSTANTIATE_TEST_SUITE_P(Others, KeyTable,
                          testing::Values(KeyCase{' ', 44000, 44000}, KeyCase{'S', 44000, 44000},
                                          KeyCase{'A', 44000, 44000}, KeyCase{'\0', 44000, 44000},
-                                         KeyCase{'\r', 44000, 44000},
-                                         KeyCase{'1', 44000, 44000}));
+                                         KeyCase{'\r', 44000, 44000}, KeyCase{'1', 44000, 44000}));
 
 struct KeyRow {
     char upper;
@@ -81,10 +79,9 @@ struct KeyRow {
     int step;
 };
 
-const KeyRow KEY_ROWS[] = {{'Q', 'q', 10000}, {'W', 'w', 1000}, {'E', 'e', 100},
-                           {'R', 'r', 10},    {'T', 't', 1},    {'Z', 'z', -10000},
-                           {'X', 'x', -1000}, {'C', 'c', -100}, {'V', 'v', -10},
-                           {'B', 'b', -1}};
+const KeyRow KEY_ROWS[] = {
+    {'Q', 'q', 10000},  {'W', 'w', 1000},  {'E', 'e', 100},  {'R', 'r', 10},  {'T', 't', 1},
+    {'Z', 'z', -10000}, {'X', 'x', -1000}, {'C', 'c', -100}, {'V', 'v', -10}, {'B', 'b', -1}};
 
 TEST(KeyTableRange, NoKeyLeavesTheRangeAndEachReachesItsEnd) {
     for (const KeyRow& row : KEY_ROWS) {
@@ -144,29 +141,36 @@ TEST_P(KeyboardSequence, ReportsEveryRestart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyboardSequence,
-    testing::Values(
-        SequenceCase{"Q_at_35", 3500, {"Q"}, {3500, 13500}},
-        SequenceCase{"every_key_reports", 3500, {"Q", "w", "E", "r", "T"},
-                     {3500, 13500, 14500, 14600, 14610, 14611}},
-        SequenceCase{"down_keys", 44000, {"Z", "x", "C", "v", "B"},
-                     {44000, 34000, 33000, 32900, 32890, 32889}},
-        SequenceCase{"Q_refused_at_600", 60000, {"Q"}, {60000, 60000}},
-        SequenceCase{"space_reports_again", 44000, {" ", " "}, {44000, 44000, 44000}},
-        SequenceCase{"two_keys_the_later_counts", 3500, {"qw"}, {3500, 4500}},
-        SequenceCase{"two_keys_other_order", 3500, {"wq"}, {3500, 13500}},
-        SequenceCase{"three_keys", 3500, {"qqe"}, {3500, 3600}},
-        SequenceCase{"esc_then_key_is_the_key", 3500, {"\x1bq"}, {3500, 13500}},
-        SequenceCase{"key_then_esc_is_esc", 3500, {"q\x1b"}, {3500}},
-        SequenceCase{"PgDn_acts_as_Q", 3500, {"\0\x51"s}, {3500, 13500}},
-        SequenceCase{"Ins_acts_as_R", 3500, {"\0\x52"s}, {3500, 3510}},
-        SequenceCase{"Del_changes_nothing", 3500, {"\0\x53"s}, {3500, 3500}},
-        SequenceCase{"Up_arrow_changes_nothing", 3500, {"\0\x48"s}, {3500, 3500}},
-        SequenceCase{"B_stops_at_1821", 1825, {"V", "B", "b", "B", "b", "B"},
-                     {1825, 1825, 1824, 1823, 1822, 1821, 1821}},
-        SequenceCase{"X_at_2820_refused", 2820, {"X", "C"}, {2820, 2820, 2720}},
-        SequenceCase{"Q_to_65534_then_refused", 55534, {"Q", "q", "T", "t"},
-                     {55534, 65534, 65534, 65535, 65535}},
-        SequenceCase{"R_at_65530_refused", 65530, {"R", "T"}, {65530, 65530, 65531}}));
+    testing::Values(SequenceCase{"Q_at_35", 3500, {"Q"}, {3500, 13500}},
+                    SequenceCase{"every_key_reports",
+                                 3500,
+                                 {"Q", "w", "E", "r", "T"},
+                                 {3500, 13500, 14500, 14600, 14610, 14611}},
+                    SequenceCase{"down_keys",
+                                 44000,
+                                 {"Z", "x", "C", "v", "B"},
+                                 {44000, 34000, 33000, 32900, 32890, 32889}},
+                    SequenceCase{"Q_refused_at_600", 60000, {"Q"}, {60000, 60000}},
+                    SequenceCase{"space_reports_again", 44000, {" ", " "}, {44000, 44000, 44000}},
+                    SequenceCase{"two_keys_the_later_counts", 3500, {"qw"}, {3500, 4500}},
+                    SequenceCase{"two_keys_other_order", 3500, {"wq"}, {3500, 13500}},
+                    SequenceCase{"three_keys", 3500, {"qqe"}, {3500, 3600}},
+                    SequenceCase{"esc_then_key_is_the_key", 3500, {"\x1bq"}, {3500, 13500}},
+                    SequenceCase{"key_then_esc_is_esc", 3500, {"q\x1b"}, {3500}},
+                    SequenceCase{"PgDn_acts_as_Q", 3500, {"\0\x51"s}, {3500, 13500}},
+                    SequenceCase{"Ins_acts_as_R", 3500, {"\0\x52"s}, {3500, 3510}},
+                    SequenceCase{"Del_changes_nothing", 3500, {"\0\x53"s}, {3500, 3500}},
+                    SequenceCase{"Up_arrow_changes_nothing", 3500, {"\0\x48"s}, {3500, 3500}},
+                    SequenceCase{"B_stops_at_1821",
+                                 1825,
+                                 {"V", "B", "b", "B", "b", "B"},
+                                 {1825, 1825, 1824, 1823, 1822, 1821, 1821}},
+                    SequenceCase{"X_at_2820_refused", 2820, {"X", "C"}, {2820, 2820, 2720}},
+                    SequenceCase{"Q_to_65534_then_refused",
+                                 55534,
+                                 {"Q", "q", "T", "t"},
+                                 {55534, 65534, 65534, 65535, 65535}},
+                    SequenceCase{"R_at_65530_refused", 65530, {"R", "T"}, {65530, 65530, 65531}}));
 
 class KeyboardPorts : public testing::Test {
 protected:
@@ -183,10 +187,16 @@ TEST_F(KeyboardPorts, EscClosesTheGateBeforeThe24Newlines) {
     const size_t sounding = CLEAR.size() + line.size();
     std::vector<PortAccess> expected = {
         // report, then divisor 34090 and the gate opened
-        {true, 0x43, 0xB6}, {true, 0x42, 0x2A}, {true, 0x42, 0x85},
-        {false, 0x61, 0x30}, {true, 0x61, 0x33},
+        {true, 0x43, 0xB6},
+        {true, 0x42, 0x2A},
+        {true, 0x42, 0x85},
+        {false, 0x61, 0x30},
+        {true, 0x61, 0x33},
         // the key arrives: gate closed; it is Esc: closed again, then the newlines
-        {false, 0x61, 0x33}, {true, 0x61, 0x30}, {false, 0x61, 0x30}, {true, 0x61, 0x30}};
+        {false, 0x61, 0x33},
+        {true, 0x61, 0x30},
+        {false, 0x61, 0x30},
+        {true, 0x61, 0x30}};
     EXPECT_EQ(test_platform::port_log(), expected);
     EXPECT_EQ(test_platform::port_output_positions(), std::vector<size_t>(9, sounding));
 }
@@ -207,10 +217,9 @@ TEST_F(KeyboardPorts, AtARetuneTheReportComesBeforeTheSpeakerIsReprogrammed) {
     // Accesses 5..11: the key closes the gate, the report is printed, then divisor 8838 is
     // loaded and the gate opened.
     std::vector<PortAccess> retune(log.begin() + 5, log.begin() + 12);
-    std::vector<PortAccess> expected = {{false, 0x61, 0x33}, {true, 0x61, 0x30},
-                                        {true, 0x43, 0xB6},  {true, 0x42, 0x86},
-                                        {true, 0x42, 0x22},  {false, 0x61, 0x30},
-                                        {true, 0x61, 0x33}};
+    std::vector<PortAccess> expected = {
+        {false, 0x61, 0x33}, {true, 0x61, 0x30},  {true, 0x43, 0xB6}, {true, 0x42, 0x86},
+        {true, 0x42, 0x22},  {false, 0x61, 0x30}, {true, 0x61, 0x33}};
     EXPECT_EQ(retune, expected);
     EXPECT_EQ(std::vector<size_t>(at.begin() + 5, at.begin() + 12),
               (std::vector<size_t>{after_first, after_first, after_second, after_second,
