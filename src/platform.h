@@ -53,6 +53,13 @@ void set_interrupt_vector(uint8_t number, InterruptVector handler);
 // The same body always yields the same entry.
 InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain);
 
+// ---- Contracts ---------------------------------------------------------------------------
+// A contract of the program is broken (see contract.h): a fault in the program itself, never
+// in what it was given. Reports the source file, line, the condition and the reason it had to
+// hold, and ends the run at once.
+[[noreturn]] void contract_broken(const char* file, int line, const char* condition,
+                                  const char* reason);
+
 }  // extern "C"
 
 #endif

@@ -1,5 +1,8 @@
 #include "test_platform.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <deque>
 #include <mutex>
 
@@ -277,4 +280,9 @@ InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain
     }
     m.entries.push_back({body, chain});
     return ENTRY_BASE + (m.entries.size() - 1);
+}
+
+void contract_broken(const char* file, int line, const char* condition, const char* reason) {
+    fprintf(stderr, "wavor: contract broken at %s:%d: %s (%s)\n", file, line, reason, condition);
+    abort();
 }
