@@ -32,6 +32,7 @@
 
 #include "audio/audio_timeline.h"
 #include "audio/live_output.h"
+#include "base/time_units.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
@@ -191,7 +192,7 @@ void retune_latency(bool quick) {
         while (watching) {
             uint64_t now = speaker.rendered_frames();
             if (now != last) {
-                handed.push_back({AudioTimeline::monotonic_ns(), last, now});
+                handed.push_back({monotonic_ns(), last, now});
                 last = now;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -210,7 +211,7 @@ void retune_latency(bool quick) {
     for (int i = 0; i < count; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(120'000 + rand() % 20'000));
         uint16_t divisor = i % 2 == 0 ? HIGH : LOW;
-        retunes.push_back({AudioTimeline::monotonic_ns(), speaker.rendered_frames(), divisor});
+        retunes.push_back({monotonic_ns(), speaker.rendered_frames(), divisor});
         write_divisor(speaker, live, divisor);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,7 +1,6 @@
 #include "audio/audio_timeline.h"
 
-#include <time.h>
-
+#include "base/time_units.h"
 #include "speaker/timer_channel2.h"
 
 namespace {
@@ -11,12 +10,6 @@ uint64_t clocks_of_frames(uint64_t frames, uint32_t sample_rate) {
 }
 
 }  // namespace
-
-int64_t AudioTimeline::monotonic_ns() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1'000'000'000 + now.tv_nsec;
-}
 
 void AudioTimeline::buffer_started(uint64_t frames_before, int64_t now_ns, uint32_t frames) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -31,7 +24,7 @@ uint64_t AudioTimeline::clock_at(int64_t now_ns) const {
     if (!anchored_) return 0;  // nothing plays yet: at once, as soon as it does
     int64_t since = now_ns - anchor_ns_;
     if (since < 0) since = 0;
-    uint64_t elapsed = (uint64_t)((unsigned __int128)since * TIMER_CLOCK_HZ / 1'000'000'000);
+    uint64_t elapsed = (uint64_t)((unsigned __int128)since * TIMER_CLOCK_HZ / NS_PER_SECOND);
     // A renderer that has stalled (more than a buffer late) does not push writes ever further
     // ahead: they wait at most one buffer past the next one rendered.
     if (elapsed > buffer_clocks_) elapsed = buffer_clocks_;

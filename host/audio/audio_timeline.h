@@ -24,9 +24,6 @@ public:
     // The timer clock at which something done at monotonic time `now_ns` is to sound.
     uint64_t clock_at(int64_t now_ns) const;
 
-    // The monotonic clock, in nanoseconds.
-    static int64_t monotonic_ns();
-
 private:
     uint32_t sample_rate_;
     mutable std::mutex lock_;

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "audio/recording_writer.h"
+#include "base/time_units.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
@@ -54,7 +55,7 @@ private:
 };
 
 void sleep_until_monotonic(int64_t deadline_ns) {
-    timespec at = {(time_t)(deadline_ns / 1'000'000'000), (long)(deadline_ns % 1'000'000'000)};
+    timespec at = {(time_t)(deadline_ns / NS_PER_SECOND), (long)(deadline_ns % NS_PER_SECOND)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
@@ -105,7 +106,7 @@ void LiveOutput::callback(void* self, uint8_t* stream, int length) {
 }
 
 void LiveOutput::render_buffer(float* out, uint32_t frames) {
-    timeline_.buffer_started(speaker_.rendered_frames(), AudioTimeline::monotonic_ns(), frames);
+    timeline_.buffer_started(speaker_.rendered_frames(), monotonic_ns(), frames);
     speaker_.render(out, frames);
     if (recording_ != nullptr) recording_->push_nonblocking(out, frames);
 }
@@ -121,11 +122,11 @@ void LiveOutput::start_pacing() {
 void LiveOutput::pace() {
     const uint32_t rate = speaker_.sample_rate();
     // A buffer is rendered when its time comes, as a device would ask for it.
-    int64_t start_ns = AudioTimeline::monotonic_ns();
+    int64_t start_ns = monotonic_ns();
     uint64_t frames_since_start = 0;
     while (!stop_pacer_.load(std::memory_order_acquire)) {
-        int64_t due_ns = start_ns + (int64_t)(frames_since_start * 1'000'000'000 / rate);
-        int64_t now_ns = AudioTimeline::monotonic_ns();
+        int64_t due_ns = start_ns + (int64_t)(frames_since_start * NS_PER_SECOND / rate);
+        int64_t now_ns = monotonic_ns();
         if (now_ns - due_ns > 200'000'000) {
             // Far behind (the process was stopped): go on from now, as a device does.
             start_ns = now_ns;
@@ -143,7 +144,7 @@ void LiveOutput::pace() {
     }
 }
 
-uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(AudioTimeline::monotonic_ns()); }
+uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(monotonic_ns()); }
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
     if (!running() || paused_) return;
@@ -153,9 +154,9 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
     uint32_t buffer = device_frames_ > BUFFER_FRAMES ? device_frames_ : BUFFER_FRAMES;
     uint64_t until = clock + speaker_.clock_of_frame(3 * buffer);
     // That takes a few milliseconds; a stalled device is not waited for long.
-    int64_t give_up = AudioTimeline::monotonic_ns() + 100'000'000;
-    while (speaker_.rendered_clock() < until && AudioTimeline::monotonic_ns() < give_up) {
-        sleep_until_monotonic(AudioTimeline::monotonic_ns() + 1'000'000);
+    int64_t give_up = monotonic_ns() + 100'000'000;
+    while (speaker_.rendered_clock() < until && monotonic_ns() < give_up) {
+        sleep_until_monotonic(monotonic_ns() + 1'000'000);
     }
 }
 

@@ -1,12 +1,12 @@
 #include "audio/offline_render.h"
 
 #include "audio/recording_writer.h"
+#include "base/time_units.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
 
 const size_t RENDER_CHUNK = 4800;
-const int64_t NS_PER_SECOND = 1'000'000'000;
 
 OfflineRender* active = nullptr;  // the render behind the time source
 

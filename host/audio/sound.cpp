@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <memory>
@@ -10,16 +11,15 @@
 #include "audio/live_output.h"
 #include "audio/offline_render.h"
 #include "audio/recording_writer.h"
+#include "base/report.h"
 #include "base/run_end.h"
-#include "process/signals.h"
+#include "base/signals.h"
+#include "base/time_units.h"
 #include "seam/time_source.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
 
-const int64_t NS_PER_HUNDREDTH = 10'000'000;
-const uint8_t ENTER = 13;
-const uint8_t ESC_KEY = 27;
 const uint8_t POWER_UP_PORT61 = 0x30;
 
 SoundOptions options;
@@ -31,16 +31,6 @@ TimeSource previous_time_source;
 
 std::atomic<int64_t> tone_start_ns{-1};
 std::mutex tone_start_lock;
-bool esc_given = false;
-
-// The time --duration is counted in: the rendered audio's offline, the monotonic clock live.
-int64_t run_now_ns(void) { return offline ? offline->now_ns() : AudioTimeline::monotonic_ns(); }
-
-bool esc_due(void) {
-    if (options.duration_ns <= 0) return false;
-    int64_t start = tone_start_ns.load(std::memory_order_acquire);
-    return start >= 0 && run_now_ns() - start >= options.duration_ns;
-}
 
 void recording_failed(void) { request_run_end(2); }
 
@@ -63,8 +53,9 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
     }
     if (options.render) {
         if (!recording) {
-            error = "--render needs --output=FILE to render into";
-            return false;
+            // The options refuse a render without a file before the first page.
+            report_error("internal error: a render without a recording");
+            abort();
         }
         int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
         offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
@@ -75,7 +66,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         // speaks of one, and a recording holds the tone without the pages' silence first.
         live = std::make_unique<LiveOutput>(*speaker, recording.get());
     }
-    on_run_end(sound_end);
+    register_run_hooks({sound_end, sound_suspend, sound_resume, nullptr});
     return true;
 }
 
@@ -93,11 +84,12 @@ void sound_end(void) {
     if (recording) {
         recording->close();
         if (recording->failed()) {
-            fprintf(stderr, "wavor: %s\n", recording->error().c_str());
+            report_error("%s", recording->error().c_str());
         } else if (recording->frames_dropped() > 0) {
             // The device never waits for the disk: what did not fit in the queue is missing.
-            fprintf(stderr, "wavor: %s lacks %llu samples the disk could not take in time\n",
-                    recording->path().c_str(), (unsigned long long)recording->frames_dropped());
+            report_error("%s lacks %llu samples the disk could not take in time",
+                         recording->path().c_str(),
+                         (unsigned long long)recording->frames_dropped());
         }
         recording.reset();
     }
@@ -119,7 +111,7 @@ uint64_t sound_clock_now(void) {
 static void start_live_output(void) {
     std::string reason;
     if (!live->open_device(reason)) {
-        fprintf(stderr, "wavor: no sound device: %s; the tone is silent\n", reason.c_str());
+        report_error("no sound device: %s; the tone is silent", reason.c_str());
         if (recording) live->start_pacing();
     }
 }
@@ -129,7 +121,7 @@ void sound_tone_started(void) {
     std::lock_guard<std::mutex> hold(tone_start_lock);
     if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return;
     if (live) start_live_output();
-    tone_start_ns.store(run_now_ns(), std::memory_order_release);
+    tone_start_ns.store(sound_now_ns(), std::memory_order_release);
 }
 
 void sound_suspend(void) {
@@ -142,35 +134,10 @@ void sound_resume(void) {
     if (live) live->resume();
 }
 
-bool scripted_key_test(bool at_once, bool* waiting) {
-    if (esc_due()) {
-        *waiting = !esc_given;
-        return true;
-    }
-    if (!offline) return false;
-    *waiting = false;
-    int64_t start = tone_start_ns.load(std::memory_order_acquire);
-    // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
-    // (or what is left of --duration, if less). A test that is a single look after other
-    // work (a hold's clock readings) lets no time pass, as on the live path.
-    if (start >= 0 && !at_once) {
-        int64_t now = offline->now_ns();
-        int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
-        if (options.duration_ns > 0 && start + options.duration_ns < next)
-            next = start + options.duration_ns;
-        offline->render_until_ns(next);
-        if (esc_due()) *waiting = true;
-    }
-    return true;
-}
+int64_t sound_now_ns(void) { return offline ? offline->now_ns() : monotonic_ns(); }
 
-bool scripted_key_read(uint8_t* key) {
-    if (esc_due()) {
-        esc_given = true;
-        *key = ESC_KEY;
-        return true;
-    }
-    if (!offline) return false;
-    *key = ENTER;
-    return true;
-}
+int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }
+
+bool sound_renders_offline(void) { return offline != nullptr; }
+
+void sound_render_until_ns(int64_t deadline_ns) { offline->render_until_ns(deadline_ns); }

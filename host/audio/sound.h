@@ -1,6 +1,5 @@
-// The host's sound path as one piece: the emulated speaker, where its samples go (device,
-// recording, or an offline render), and the keys a run gives itself (Esc after --duration;
-// in an offline render, Enter at every prompt).
+// The host's sound path as one piece: the emulated speaker, and where its samples go (device,
+// recording, or an offline render).
 #ifndef WAVOR_HOST_SOUND_H
 #define WAVOR_HOST_SOUND_H
 
@@ -33,10 +32,14 @@ void sound_tone_started(void);
 void sound_suspend(void);
 void sound_resume(void);
 
-// The key test and key read ask here first. True when the answer is given here (in
-// `waiting` / `key`); false when the keyboard is to answer. `at_once`: this test is a single
-// look after other work, not one of an idle loop's.
-bool scripted_key_test(bool at_once, bool* waiting);
-bool scripted_key_read(uint8_t* key);
+// The time a run's length is counted in: the rendered audio's offline, the monotonic clock
+// live.
+int64_t sound_now_ns(void);
+// When the tone first started, in sound_now_ns's time; -1 before.
+int64_t sound_tone_start_ns(void);
+// An offline render: no device, the clock follows the rendered audio.
+bool sound_renders_offline(void);
+// Offline: renders until sound_now_ns() has reached `deadline_ns`.
+void sound_render_until_ns(int64_t deadline_ns);
 
 #endif

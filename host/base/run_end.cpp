@@ -4,30 +4,35 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "base/report.h"
 #include "platform.h"
-#include "process/terminal.h"
-#include "seam/console.h"
+#include "sound/speaker.h"
 
 namespace {
 
-const int MAX_CLEANUPS = 8;
-void (*cleanups[MAX_CLEANUPS])(void);
-int cleanup_count = 0;
+const int MAX_PARTS = 8;
+RunHooks parts[MAX_PARTS];
+int part_count = 0;
 bool finished = false;
 
 }  // namespace
 
-void on_run_end(void (*cleanup)(void)) {
-    if (cleanup_count < MAX_CLEANUPS) cleanups[cleanup_count++] = cleanup;
+void register_run_hooks(const RunHooks& hooks) {
+    if (part_count == MAX_PARTS) {
+        // A part left out would leave its device or terminal as the run had it.
+        report_error("internal error: more than %d parts register run hooks", MAX_PARTS);
+        abort();
+    }
+    parts[part_count++] = hooks;
 }
 
 void finish_run(void) {
     if (finished) return;
     finished = true;
-    port_write(0x61, (uint8_t)(port_read(0x61) & 0xFC));
-    while (cleanup_count > 0) cleanups[--cleanup_count]();
-    terminal_restore();
-    console_end_line_on_terminal();
+    speaker_off();
+    for (int i = part_count; i-- > 0;) {
+        if (parts[i].at_end) parts[i].at_end();
+    }
 }
 
 void end_run(int exit_code) {
@@ -37,11 +42,39 @@ void end_run(int exit_code) {
 
 void end_run_by_signal(int signal_number) {
     finish_run();
+    raise_with_default_action(signal_number);
+    _exit(128 + signal_number);
+}
+
+void suspend_run(void (*stop)(void)) {
+    // Silent while stopped: the gate bits are closed and given back afterwards.
+    uint8_t control = port_read(SYSTEM_CONTROL_PORT);
+    speaker_off();
+    for (int i = part_count; i-- > 0;) {
+        if (parts[i].on_suspend) parts[i].on_suspend();
+    }
+    stop();
+    resume_parts();
+    port_write(SYSTEM_CONTROL_PORT, control);
+}
+
+void resume_parts(void) {
+    for (int i = 0; i < part_count; ++i) {
+        if (parts[i].on_resume) parts[i].on_resume();
+    }
+}
+
+void crash_parts(void) {
+    for (int i = part_count; i-- > 0;) {
+        if (parts[i].on_crash) parts[i].on_crash();
+    }
+}
+
+void raise_with_default_action(int signal_number) {
     signal(signal_number, SIG_DFL);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     raise(signal_number);
-    _exit(128 + signal_number);
 }

@@ -1,10 +1,23 @@
-// Every end of a run goes through here: the speaker switched off first, then the registered
-// clean-ups (last registered first), then the terminal restored.
+// Every end of a run goes through here, and every suspend: the speaker is silenced first,
+// then each part of the host that holds something (the sound, the terminal, the console)
+// does what it registered for. Nothing here knows those parts; they register themselves.
 #ifndef WAVOR_RUN_END_H
 #define WAVOR_RUN_END_H
 
-// Adds a clean-up for the end of the run (such as finishing a recording).
-void on_run_end(void (*cleanup)(void));
+// What one part does at the run's end, on Ctrl-Z and after the job is continued. Any of the
+// functions may be null. `on_crash` runs inside a crash's signal handler, so it must be
+// async-signal-safe.
+struct RunHooks {
+    void (*at_end)(void);
+    void (*on_suspend)(void);
+    void (*on_resume)(void);
+    void (*on_crash)(void);
+};
+
+// Registers a part's hooks. The end, a suspend and a crash call them last registered first;
+// a resume calls them in the order registered, so each part comes back on what it sits on.
+void register_run_hooks(const RunHooks& hooks);
+
 // Does the end of the run once; later calls do nothing.
 void finish_run(void);
 // finish_run, then the process exits with `exit_code`.
@@ -12,5 +25,16 @@ void finish_run(void);
 // finish_run, then the process ends by `signal_number` with its default action, so that the
 // parent sees the signal (a shell shows 128 + n).
 [[noreturn]] void end_run_by_signal(int signal_number);
+// What Ctrl-Z does: the speaker silenced and every part suspended, then `stop`, which
+// returns when the job is continued, then every part resumed and the speaker as it was.
+void suspend_run(void (*stop)(void));
+// After a stop the program did not prepare for (SIGSTOP from outside): every part resumed.
+void resume_parts(void);
+// A crash: every part's on_crash, from inside the signal handler.
+void crash_parts(void);
+
+// `signal_number` delivered now with its default action (unblocked for this call). Returns
+// only if that action lets the process go on (a stop, once the job is continued).
+void raise_with_default_action(int signal_number);
 
 #endif

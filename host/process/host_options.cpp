@@ -106,7 +106,7 @@ bool is_host_option(std::string_view word) { return word.starts_with("--") || wo
 
 bool refuse(HostOptions& options, std::string message) {
     options.action = HostOptions::Refuse;
-    options.error = "wavor: " + std::move(message);
+    options.error = std::move(message);
     return false;
 }
 

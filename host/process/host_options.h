@@ -11,7 +11,7 @@
 struct HostOptions {
     enum Action { Run, ShowHelp, ShowVersion, Refuse };
     Action action = Run;
-    std::string error;               // Refuse: the message for standard error, without "\n"
+    std::string error;               // Refuse: what is wrong, for report_error
     std::vector<const char*> words;  // the words for run_program
     SoundOptions sound;              // --output, --rate, --render, --duration
 };

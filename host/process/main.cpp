@@ -5,32 +5,37 @@
 #include <string>
 
 #include "audio/sound.h"
+#include "base/report.h"
 #include "base/run_end.h"
+#include "base/signals.h"
 #include "process/host_options.h"
-#include "process/signals.h"
 #include "process/terminal.h"
 #include "run/run_program.h"
+#include "seam/console.h"
+#include "seam/scripted_keys.h"
 
 int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);
     switch (options.action) {
         case HostOptions::ShowHelp: fputs(HOST_USAGE, stdout); return 0;
         case HostOptions::ShowVersion: puts("wavor " WAVOR_VERSION); return 0;
-        case HostOptions::Refuse: fprintf(stderr, "%s\n", options.error.c_str()); return 2;
+        case HostOptions::Refuse: report_error("%s", options.error.c_str()); return 2;
         case HostOptions::Run: break;
     }
 
     install_signal_handlers();
     std::string sound_error;
     if (!sound_begin(options.sound, sound_error)) {
-        fprintf(stderr, "wavor: %s\n", sound_error.c_str());
+        report_error("%s", sound_error.c_str());
         return 2;
     }
+    scripted_keys_begin(options.sound.duration_ns);
     if (!terminal_begin()) {
         finish_run();
-        fputs("wavor: cannot set the terminal to raw input\n", stderr);
+        report_error("cannot set the terminal to raw input");
         return 2;
     }
+    console_begin();
     int exit_code = run_program((int)options.words.size(), options.words.data());
     finish_run();
     return exit_code;

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "base/run_end.h"
+
 namespace {
 
 bool active = false;
@@ -33,6 +35,7 @@ termios raw_settings_from(const termios& normal) {
 bool terminal_begin(void) {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &normal_settings) != 0) return true;
     active = true;
+    register_run_hooks({terminal_restore, terminal_restore, terminal_raw_again, terminal_restore});
     return apply(raw_settings_from(normal_settings));
 }
 

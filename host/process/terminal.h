@@ -11,8 +11,9 @@
 
 #include <termios.h>
 
-// Keeps the terminal's settings and puts it in raw mode. Does nothing when standard input
-// is not a terminal. Returns false only when the terminal refused the raw settings.
+// Keeps the terminal's settings and puts it in raw mode, and has them back at the run's end,
+// on a suspend and in a crash. Does nothing when standard input is not a terminal. Returns false
+// only when the terminal refused the raw settings.
 bool terminal_begin(void);
 // The settings kept by terminal_begin, back in force. Async-signal-safe; repeatable.
 void terminal_restore(void);

@@ -4,14 +4,14 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
+#include "base/signals.h"
+#include "base/time_units.h"
 #include "platform.h"
-#include "process/signals.h"
 #include "seam/keyboard.h"
 #include "seam/time_source.h"
 
 namespace {
 
-const int64_t NS_PER_HUNDREDTH = 10'000'000;
 const int64_t HUNDREDTHS_PER_SECOND = 100;
 
 bool have_reading = false;

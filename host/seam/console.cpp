@@ -7,9 +7,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/report.h"
 #include "base/run_end.h"
+#include "base/signals.h"
 #include "platform.h"
-#include "process/signals.h"
 #include "seam/console.h"
 
 namespace {
@@ -25,12 +26,7 @@ void wait_for_room(void) {
 
 [[noreturn]] void output_failed(int error) {
     if (error == EPIPE || error == EIO) end_run(0);
-    const char* reason = strerror(error);
-    const char prefix[] = "wavor: cannot write to standard output: ";
-    ssize_t ignored = write(STDERR_FILENO, prefix, sizeof prefix - 1);
-    ignored = write(STDERR_FILENO, reason, strlen(reason));
-    ignored = write(STDERR_FILENO, "\n", 1);
-    (void)ignored;
+    report_error("cannot write to standard output: %s", strerror(error));
     end_run(2);
 }
 
@@ -50,6 +46,10 @@ extern "C" void console_write(const char* text, size_t length) {
             output_failed(written < 0 ? errno : EIO);
         }
     }
+}
+
+void console_begin(void) {
+    register_run_hooks({console_end_line_on_terminal, nullptr, nullptr, nullptr});
 }
 
 void console_end_line_on_terminal(void) {

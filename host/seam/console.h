@@ -2,6 +2,8 @@
 #ifndef WAVOR_HOST_CONSOLE_H
 #define WAVOR_HOST_CONSOLE_H
 
+// Has console_end_line_on_terminal done at the run's end.
+void console_begin(void);
 // When standard output is a terminal and the run left the cursor after a prompt, moves it to
 // a new line, so the shell's prompt that follows does not stand glued to the page's text (as
 // a DOS shell starts its prompt on a line of its own). Redirected output is left as written.

@@ -5,15 +5,15 @@
 // key read, which could never be answered, ends the run as an ordinary end.
 #include <errno.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
-#include "audio/sound.h"
 #include "base/run_end.h"
+#include "base/signals.h"
+#include "base/time_units.h"
 #include "platform.h"
-#include "process/signals.h"
 #include "seam/key_decoder.h"
 #include "seam/keyboard.h"
+#include "seam/scripted_keys.h"
 
 namespace {
 
@@ -25,14 +25,6 @@ KeyDecoder decoder;
 bool input_ended = false;
 bool next_test_at_once = false;
 
-// Arrival times of bytes for the escape wait: real elapsed time, whatever the hold
-// timer's clock follows.
-int64_t monotonic_ns(void) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1'000'000'000 + now.tv_nsec;
-}
-
 void mark_input_ended(void) {
     input_ended = true;
     decoder.end_of_input();
@@ -43,7 +35,7 @@ void mark_input_ended(void) {
 void gather_input(int timeout_ms) {
     int64_t deadline = decoder.deadline_ns();
     if (deadline >= 0) {
-        int64_t left_ms = (deadline - monotonic_ns() + 999'999) / 1'000'000;
+        int64_t left_ms = (deadline - monotonic_ns() + NS_PER_MILLISECOND - 1) / NS_PER_MILLISECOND;
         if (left_ms < 0) left_ms = 0;
         if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = (int)left_ms;
     }

@@ -3,9 +3,9 @@
 #include <errno.h>
 #include <time.h>
 
-namespace {
+#include "base/time_units.h"
 
-const int64_t NS_PER_SECOND = 1'000'000'000;
+namespace {
 
 int64_t system_now_ns(void) {
     timespec now;

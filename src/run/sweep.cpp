@@ -1,6 +1,7 @@
 #include "run/sweep.h"
 
 #include "console/console.h"
+#include "run/report_line.h"
 #include "sound/hold_timer.h"
 #include "sound/speaker.h"
 

@@ -3,7 +3,7 @@
 #define WAVOR_SWEEP_H
 
 #include "run/run_settings.h"
-#include "run/tone_loop.h"
+#include "run/tone_state.h"
 
 enum SweepResult : uint8_t { SweepGoesOn, SweepEnded };
 

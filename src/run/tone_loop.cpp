@@ -1,29 +1,11 @@
 #include "run/tone_loop.h"
 
 #include "console/console.h"
-#include "console/number_text.h"
 #include "platform.h"
+#include "run/report_line.h"
 #include "run/sweep.h"
+#include "run/tone_state.h"
 #include "sound/speaker.h"
-
-ToneLoopState initial_tone_loop_state(const RunSettings& settings) {
-    ToneLoopState state;
-    state.current = settings.start;
-    state.position = settings.start;
-    state.key = 0;
-    state.cnt = settings.cnt;
-    state.up = settings.up;
-    return state;
-}
-
-void print_report_line(uint16_t current) {
-    char requested[16];
-    char calculated[16];
-    format_hundredths_g(requested, current);
-    format_hundredths_g(calculated, divisor_to_freq(freq_to_divisor(current)));
-    console_print("Frequency requested= %s Hz,  Frequency calculated= %s Hz\n", requested,
-                  calculated);
-}
 
 // One row of the key table: the change, and the bound the tone must be strictly beyond.
 struct TuningKey {

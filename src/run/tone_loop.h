@@ -6,20 +6,6 @@
 
 #include "run/run_settings.h"
 
-// The loop's working state, initialised from the settings.
-struct ToneLoopState {
-    uint16_t current;  // Centihertz: the tone sounding or about to sound
-    int32_t position;  // the last tone the sweep itself chose
-    uint16_t key;      // the key that interrupted the tone most recently
-    int16_t cnt;       // pass count left
-    bool up;           // sweep direction
-};
-
-ToneLoopState initial_tone_loop_state(const RunSettings& settings);
-
-// "Frequency requested= ... Hz,  Frequency calculated= ... Hz\n" for `current`.
-void print_report_line(uint16_t current);
-
 // The tone after a retuning key; a key outside the table, or one refused because it would
 // leave 18.21..655.35 Hz, leaves the tone as it is.
 uint16_t apply_tuning_key(uint16_t current, uint16_t key);

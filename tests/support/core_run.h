@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/command_line.h"
+#include "run/report_line.h"
 #include "run/tone_loop.h"
 #include "test_platform.h"
 

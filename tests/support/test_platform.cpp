@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "sound/speaker.h"
+
 namespace test_platform {
 namespace {
 
@@ -233,7 +235,7 @@ int64_t read_calendar_seconds(void) {
 uint8_t port_read(uint16_t port) {
     Machine& m = machine();
     std::lock_guard guard(m.lock);
-    uint8_t value = port == 0x61 ? m.port61 : 0xFF;
+    uint8_t value = port == SYSTEM_CONTROL_PORT ? m.port61 : 0xFF;
     m.ports.push_back({false, port, value});
     m.port_positions.push_back(m.output.size());
     return value;
@@ -244,11 +246,11 @@ void port_write(uint16_t port, uint8_t value) {
     std::lock_guard guard(m.lock);
     m.ports.push_back({true, port, value});
     m.port_positions.push_back(m.output.size());
-    if (port == 0x61) {
+    if (port == SYSTEM_CONTROL_PORT) {
         m.port61 = value;
-    } else if (port == 0x43) {
+    } else if (port == TIMER_MODE_PORT) {
         m.channel2_expect_high = false;
-    } else if (port == 0x42) {
+    } else if (port == TIMER_CHANNEL2_PORT) {
         if (!m.channel2_expect_high) {
             m.channel2_low = value;
             m.channel2_expect_high = true;

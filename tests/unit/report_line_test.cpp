@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/number_text.h"
-#include "run/tone_loop.h"
+#include "run/report_line.h"
 #include "sound/speaker.h"
 #include "test_platform.h"
 

@@ -3,10 +3,11 @@
 //
 // SIGTERM, SIGHUP (and SIGINT, SIGQUIT until break control has them ignored): the run ends (speaker
 // off, terminal restored), then the process ends by that same signal.
-// SIGTSTP (Ctrl-Z): speaker silent and terminal restored while stopped, both back after
-// the job is continued. SIGCONT after an outside SIGSTOP: raw mode again.
+// SIGTSTP (Ctrl-Z): the run suspended while stopped (speaker silent, terminal restored), all
+// back after the job is continued. SIGCONT after an outside SIGSTOP: every part resumed.
 // SIGPIPE: ignored; a write to a closed output ends the run instead.
-// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the terminal is restored before the crash.
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: every part's crash hook (the terminal restored)
+// before the crash.
 #ifndef WAVOR_SIGNALS_H
 #define WAVOR_SIGNALS_H
 
@@ -18,8 +19,5 @@ void handle_pending_signals(void);
 // From any thread (async-signal-safe): the run is to end with `exit_code` at the main
 // thread's next wait, as an ordinary end.
 void request_run_end(int exit_code);
-// What Ctrl-Z does: the speaker silenced and the terminal restored, then `stop`, which
-// returns when the job is continued, then raw mode and the speaker as they were.
-void suspend_run(void (*stop)(void));
 
 #endif

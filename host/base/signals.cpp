@@ -1,4 +1,4 @@
-#include "process/signals.h"
+#include "base/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,10 +7,7 @@
 
 #include <atomic>
 
-#include "audio/sound.h"
 #include "base/run_end.h"
-#include "platform.h"
-#include "process/terminal.h"
 
 namespace {
 
@@ -44,7 +41,7 @@ void note_continue(int) {
     wake();
 }
 void restore_and_crash(int signal_number) {
-    terminal_restore();
+    crash_parts();
     // SA_RESETHAND has put the default action back: raising again ends the process.
     raise(signal_number);
 }
@@ -61,12 +58,7 @@ void catch_signal(int signal_number, void (*handler)(int), int flags = 0) {
 // Stops the process until the job is continued. In an orphaned process group the kernel
 // drops the stop, and the run simply goes on.
 void stop_until_continued(void) {
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t just_stop;
-    sigemptyset(&just_stop);
-    sigaddset(&just_stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
-    raise(SIGTSTP);
+    raise_with_default_action(SIGTSTP);
     catch_signal(SIGTSTP, note_stop);
 }
 
@@ -96,19 +88,6 @@ void request_run_end(int exit_code) {
     wake();
 }
 
-void suspend_run(void (*stop)(void)) {
-    // Silent while stopped: the gate bits are closed and given back afterwards.
-    uint8_t control = port_read(0x61);
-    port_write(0x61, (uint8_t)(control & 0xFC));
-    sound_suspend();
-    terminal_restore();
-    stop();
-    continued = 0;
-    terminal_raw_again();
-    sound_resume();
-    port_write(0x61, control);
-}
-
 void handle_pending_signals(void) {
     if (wake_pipe[0] >= 0) {
         char drain[64];
@@ -120,18 +99,10 @@ void handle_pending_signals(void) {
     if (stop_requested) {
         stop_requested = 0;
         suspend_run(stop_until_continued);
+        continued = 0;
     }
     if (continued) {
         continued = 0;
-        terminal_raw_again();
+        resume_parts();
     }
-}
-
-extern "C" bool ignore_break(void) {
-    // With ISIG on, Ctrl-C and Ctrl-\ become signals; ignored, they neither end the program
-    // nor break a key read (the terminal flushes nothing: NOFLSH).
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    return sigaction(SIGINT, &ignore, nullptr) == 0 && sigaction(SIGQUIT, &ignore, nullptr) == 0;
 }

@@ -1,0 +1,20 @@
+// The host's units of time, and the clock that measures real elapsed time (for waits and
+// latencies, whatever the hold timer's clock follows).
+#ifndef WAVOR_TIME_UNITS_H
+#define WAVOR_TIME_UNITS_H
+
+#include <stdint.h>
+#include <time.h>
+
+const int64_t NS_PER_SECOND = 1'000'000'000;
+const int64_t NS_PER_MILLISECOND = 1'000'000;
+const int64_t NS_PER_HUNDREDTH = 10'000'000;
+
+// CLOCK_MONOTONIC in nanoseconds.
+inline int64_t monotonic_ns(void) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * NS_PER_SECOND + now.tv_nsec;
+}
+
+#endif

@@ -1,0 +1,54 @@
+#include "seam/scripted_keys.h"
+
+#include "audio/sound.h"
+#include "base/time_units.h"
+#include "run/run_settings.h"
+
+namespace {
+
+const uint8_t ENTER = 13;
+
+int64_t duration_ns = 0;
+bool esc_given = false;
+
+bool esc_due(void) {
+    if (duration_ns <= 0) return false;
+    int64_t start = sound_tone_start_ns();
+    return start >= 0 && sound_now_ns() - start >= duration_ns;
+}
+
+}  // namespace
+
+void scripted_keys_begin(int64_t duration) { duration_ns = duration; }
+
+bool scripted_key_test(bool at_once, bool* waiting) {
+    if (esc_due()) {
+        *waiting = !esc_given;
+        return true;
+    }
+    if (!sound_renders_offline()) return false;
+    *waiting = false;
+    int64_t start = sound_tone_start_ns();
+    // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
+    // (or what is left of --duration, if less). A test that is a single look after other
+    // work (a hold's clock readings) lets no time pass, as on the live path.
+    if (start >= 0 && !at_once) {
+        int64_t now = sound_now_ns();
+        int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
+        if (duration_ns > 0 && start + duration_ns < next) next = start + duration_ns;
+        sound_render_until_ns(next);
+        if (esc_due()) *waiting = true;
+    }
+    return true;
+}
+
+bool scripted_key_read(uint8_t* key) {
+    if (esc_due()) {
+        esc_given = true;
+        *key = ESC;
+        return true;
+    }
+    if (!sound_renders_offline()) return false;
+    *key = ENTER;
+    return true;
+}
