@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "seam/time_source.h"
+#include "base/time_source.h"
 
 class PcSpeaker;
 class RecordingWriter;

@@ -14,8 +14,8 @@
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"
+#include "base/time_source.h"
 #include "base/time_units.h"
-#include "seam/time_source.h"
 #include "speaker/pc_speaker.h"
 
 namespace {

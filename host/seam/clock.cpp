@@ -5,10 +5,10 @@
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
 #include "base/signals.h"
+#include "base/time_source.h"
 #include "base/time_units.h"
 #include "platform.h"
 #include "seam/keyboard.h"
-#include "seam/time_source.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/time_source.h"
 #include "platform.h"
-#include "seam/time_source.h"
 #include "sound/hold_timer.h"
 
 namespace {

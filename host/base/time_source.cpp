@@ -1,4 +1,4 @@
-#include "seam/time_source.h"
+#include "base/time_source.h"
 
 #include <errno.h>
 #include <time.h>
