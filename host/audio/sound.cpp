@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "base/signals.h"
 #include "base/time_source.h"
 #include "base/time_units.h"
+#include "contract.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
@@ -52,11 +52,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording->set_failure_hook(recording_failed);
     }
     if (options.render) {
-        if (!recording) {
-            // The options refuse a render without a file before the first page.
-            report_error("internal error: a render without a recording");
-            abort();
-        }
+        CONTRACT(recording != nullptr, "the options refuse a render without --output");
         int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
         offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
         previous_time_source = use_time_source(OfflineRender::time_source(*offline));

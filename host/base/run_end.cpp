@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "base/report.h"
+#include "contract.h"
 #include "platform.h"
 #include "sound/speaker.h"
 
@@ -18,11 +18,9 @@ bool finished = false;
 }  // namespace
 
 void register_run_hooks(const RunHooks& hooks) {
-    if (part_count == MAX_PARTS) {
-        // A part left out would leave its device or terminal as the run had it.
-        report_error("internal error: more than %d parts register run hooks", MAX_PARTS);
-        abort();
-    }
+    CONTRACT(part_count < MAX_PARTS,
+             "each part of the host registers once, and a part left "
+             "out would leave its device or terminal as the run had it");
     parts[part_count++] = hooks;
 }
 

@@ -72,17 +72,33 @@ bool set_duration(HostOptions& o, std::string_view value) {
     return true;
 }
 
+bool set_yes(HostOptions& o, std::string_view) {
+    o.yes = true;
+    return true;
+}
+
+bool set_quiet(HostOptions& o, std::string_view) {
+    o.quiet = true;
+    return true;
+}
+
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
     {"--help", false, show_help},       {"-h", false, show_help},
     {"--version", false, show_version}, {"--output", true, set_output},
     {"--rate", true, set_rate},         {"--render", false, set_render},
-    {"--duration", true, set_duration},
+    {"--duration", true, set_duration}, {"--yes", false, set_yes},
+    {"--quiet", false, set_quiet},
 };
 
 // The options that only make sense together.
 void check_sound_options(HostOptions& options) {
-    if (options.action != HostOptions::Run || !options.sound.render) return;
+    if (options.action != HostOptions::Run) return;
+    if (options.quiet && !options.yes && !options.sound.render) {
+        refuse(options, "--quiet needs --yes or --render: the pages could not be answered unseen");
+        return;
+    }
+    if (!options.sound.render) return;
     if (options.sound.output.empty()) {
         refuse(options, "--render needs --output=FILE to render into");
         return;
@@ -174,4 +190,6 @@ const char HOST_USAGE[] =
     "                     with Enter and the tone is left alone\n"
     "  --duration=SECONDS end the run as if Esc were pressed once the tone has sounded\n"
     "                     that long (a sweep then stops after its current hold)\n"
+    "  --yes              answer every page with Enter, so the tone starts at once\n"
+    "  --quiet            write none of the program's text (with --yes or --render)\n"
     "  --                 pass every later word to the program unchanged\n";

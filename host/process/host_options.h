@@ -14,6 +14,8 @@ struct HostOptions {
     std::string error;               // Refuse: what is wrong, for report_error
     std::vector<const char*> words;  // the words for run_program
     SoundOptions sound;              // --output, --rate, --render, --duration
+    bool yes = false;                // --yes: every page answered with Enter
+    bool quiet = false;              // --quiet: none of the program's text written
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

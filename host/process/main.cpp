@@ -29,14 +29,17 @@ int main(int argc, char** argv) {
         report_error("%s", sound_error.c_str());
         return 2;
     }
-    scripted_keys_begin(options.sound.duration_ns);
+    scripted_keys_begin(options.sound.duration_ns, options.yes || options.sound.render);
     if (!terminal_begin()) {
         finish_run();
         report_error("cannot set the terminal to raw input");
         return 2;
     }
-    console_begin();
+    console_begin(options.quiet);
     int exit_code = run_program((int)options.words.size(), options.words.data());
     finish_run();
+    // The program's only error, its message unwritten in a quiet run.
+    if (options.quiet && exit_code == 1)
+        report_error("the step (/I:) is larger than the sweep's span");
     return exit_code;
 }

@@ -16,6 +16,7 @@
 namespace {
 
 bool cursor_at_line_start = true;
+bool quiet = false;
 
 // Waits until standard output takes more, or a signal wants handling.
 void wait_for_room(void) {
@@ -34,6 +35,7 @@ void wait_for_room(void) {
 
 extern "C" void console_write(const char* text, size_t length) {
     handle_pending_signals();
+    if (quiet) return;
     if (length > 0) cursor_at_line_start = text[length - 1] == '\n';
     while (length > 0) {
         ssize_t written = write(STDOUT_FILENO, text, length);
@@ -48,7 +50,8 @@ extern "C" void console_write(const char* text, size_t length) {
     }
 }
 
-void console_begin(void) {
+void console_begin(bool quiet_run) {
+    quiet = quiet_run;
     register_run_hooks({console_end_line_on_terminal, nullptr, nullptr, nullptr});
 }
 

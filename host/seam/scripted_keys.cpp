@@ -9,7 +9,10 @@ namespace {
 const uint8_t ENTER = 13;
 
 int64_t duration_ns = 0;
+bool answer_pages = false;
 bool esc_given = false;
+
+bool pages_answered_here(void) { return answer_pages && sound_tone_start_ns() < 0; }
 
 bool esc_due(void) {
     if (duration_ns <= 0) return false;
@@ -19,14 +22,21 @@ bool esc_due(void) {
 
 }  // namespace
 
-void scripted_keys_begin(int64_t duration) { duration_ns = duration; }
+void scripted_keys_begin(int64_t duration, bool answer) {
+    duration_ns = duration;
+    answer_pages = answer;
+}
 
 bool scripted_key_test(bool at_once, bool* waiting) {
     if (esc_due()) {
         *waiting = !esc_given;
         return true;
     }
-    if (!sound_renders_offline()) return false;
+    if (!sound_renders_offline()) {
+        if (!pages_answered_here()) return false;
+        *waiting = false;
+        return true;
+    }
     *waiting = false;
     int64_t start = sound_tone_start_ns();
     // Before the tone nothing waits on time; in it, an idle key test lets a hundredth pass
@@ -48,7 +58,7 @@ bool scripted_key_read(uint8_t* key) {
         *key = ESC;
         return true;
     }
-    if (!sound_renders_offline()) return false;
+    if (!sound_renders_offline() && !pages_answered_here()) return false;
     *key = ENTER;
     return true;
 }
