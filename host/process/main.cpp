@@ -10,6 +10,7 @@
 #include "base/signals.h"
 #include "process/host_options.h"
 #include "process/terminal.h"
+#include "process/version_text.h"
 #include "run/run_program.h"
 #include "seam/console.h"
 #include "seam/scripted_keys.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);
     switch (options.action) {
         case HostOptions::ShowHelp: fputs(HOST_USAGE, stdout); return 0;
-        case HostOptions::ShowVersion: puts("wavor " WAVOR_VERSION); return 0;
+        case HostOptions::ShowVersion: fputs(VERSION_TEXT, stdout); return 0;
         case HostOptions::Refuse: report_error("%s", options.error.c_str()); return 2;
         case HostOptions::Run: break;
     }

@@ -7,16 +7,20 @@
 #define WAVOR_VERSION "unversioned"
 #endif
 
+// A piece of its own, so that the version joined to its label is not mistaken for a missing
+// comma between two pieces.
+static const char VERSION_LINE[] = "\n\tVersion:\t" WAVOR_VERSION;
+
 // Labels at column 8, values at column 24.
 static const char* const TITLE_PIECES[] = {
     "\n\tProgram:\tWAVOR",
-    "\n\tVersion:\t" WAVOR_VERSION,
+    VERSION_LINE,
     "\n\tDate:\t\t2026-12-22",
     "\n\tAuthor:\t\tthe wavor developers",
     "\n\t\t\twavor project",
     "\n\t\t\tno postal address",
     "\n\tCopyright:\t2026",
-    "\n\t\t\tAll rights reserved.",
+    "\n\t\t\tReleased under the MIT License.",
 
     // Warning
     "\n\nWARNING: This program is meant for entertainment only. ",

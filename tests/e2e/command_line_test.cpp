@@ -54,7 +54,9 @@ TEST_P(HostOptions, AnswerWithoutRunningTheProgram) {
     EXPECT_EQ(run->wait_exit(), GetParam().status);
     EXPECT_TRUE(run->output().starts_with(GetParam().output_begins)) << run->output();
     EXPECT_TRUE(run->errors().starts_with(GetParam().errors_begin)) << run->errors();
-    if (GetParam().status == ExitStatus::code(2)) EXPECT_EQ(run->output(), "");
+    if (GetParam().status == ExitStatus::code(2)) {
+        EXPECT_EQ(run->output(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

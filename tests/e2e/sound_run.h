@@ -13,11 +13,11 @@
 namespace sound_e2e {
 
 struct SoundRun {
-    std::vector<std::string> args;  // the words after the program name
-    std::vector<std::string> env;   // NAME=value added to the environment
-    std::string keys;               // standard input (a file: at its end no key is waiting)
-    long file_size_limit = -1;      // RLIMIT_FSIZE for the run, in bytes; -1: none
-    int signal_number = 0;          // sent after `signal_after`, if not 0
+    std::vector<std::string> args;      // the words after the program name
+    std::vector<std::string> env = {};  // NAME=value added to the environment
+    std::string keys = {};              // standard input (a file: at its end no key is waiting)
+    long file_size_limit = -1;          // RLIMIT_FSIZE for the run, in bytes; -1: none
+    int signal_number = 0;              // sent after `signal_after`, if not 0
     std::chrono::milliseconds signal_after{0};
     std::chrono::milliseconds timeout{20000};
 };

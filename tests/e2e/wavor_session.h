@@ -38,8 +38,8 @@ struct ExitStatus {
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct Launch {
-    std::vector<std::string> args;  // the words after the program name
-    std::vector<std::string> env;   // NAME=value added to (or replacing in) the environment
+    std::vector<std::string> args;      // the words after the program name
+    std::vector<std::string> env = {};  // NAME=value added to (or replacing in) the environment
     // Terminal only: run wavor as a job of its own process group (its parent standing in
     // for a shell), so that Ctrl-Z really stops it and SIGCONT continues it.
     bool as_job = false;

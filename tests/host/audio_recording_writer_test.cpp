@@ -107,7 +107,9 @@ TEST_P(RecordingRoundTrip, ReadsBackWithItsLengthRateAndSamples) {
     EXPECT_EQ(back.info.samplerate, 44100);
     EXPECT_EQ(back.info.channels, 1);
     ASSERT_EQ(back.samples.size(), samples.size());
-    if (GetParam().exact) EXPECT_TRUE(back.samples == samples);
+    if (GetParam().exact) {
+        EXPECT_TRUE(back.samples == samples);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingRoundTrip,

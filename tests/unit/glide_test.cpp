@@ -77,7 +77,9 @@ TEST(PlayableNote, EveryNoteNumberSoundsItsOwnPitchClassWithinChannelTwo) {
         ASSERT_GE(played, LOWEST_PLAYABLE_NOTE) << note;
         ASSERT_LE(played, 127) << note;
         ASSERT_EQ(played % 12, low_bits % 12) << note;
-        if (low_bits >= LOWEST_PLAYABLE_NOTE) ASSERT_EQ(played, low_bits) << note;
+        if (low_bits >= LOWEST_PLAYABLE_NOTE) {
+            ASSERT_EQ(played, low_bits) << note;
+        }
         ASSERT_LE(note_to_divisor(played), 65535u) << note;
     }
 }

@@ -73,7 +73,9 @@ TEST_P(ResearchEscape, EndsAtOnceAtThatPage) {
     EXPECT_EQ(test_platform::writes_before_key_reads().size(), (size_t)page);
     expect_prompt_before_every_key_read(CONTINUE_PROMPT, false);
     EXPECT_EQ(test_platform::count_in_output(research_title(page)), 1u);
-    if (page < 4) EXPECT_EQ(test_platform::count_in_output(research_title(page + 1)), 0u);
+    if (page < 4) {
+        EXPECT_EQ(test_platform::count_in_output(research_title(page + 1)), 0u);
+    }
     EXPECT_TRUE(test_platform::output().ends_with(CONTINUE_PROMPT));
     EXPECT_EQ(key_read(), LEFT_WAITING);
 }
@@ -124,8 +126,9 @@ TEST_P(UsageEscape, ReturnsEscAtOnceAndWritesNoFurtherScreen) {
     expect_prompt_before_every_key_read(USAGE_PROMPT, false);
     EXPECT_TRUE(test_platform::output().ends_with(USAGE_PROMPT));
     // The screens of the timed form are marked PAGE 1 to 3 and come second to fourth.
-    if (prompt > 1)
+    if (prompt > 1) {
         EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt - 1)), 1u);
+    }
     EXPECT_EQ(test_platform::count_in_output("PAGE " + std::to_string(prompt)), 0u);
     EXPECT_EQ(key_read(), LEFT_WAITING);
 }

@@ -401,8 +401,12 @@ TEST(PageTexts, TitleBannerLabelsAndValuesStandInTheirColumns) {
         "Program:", "Version:", "Date:", "Author:", nullptr, nullptr, nullptr, nullptr};
     for (size_t line = 0; line < 8; ++line) {
         std::string row = render(screen[1 + line]).back();
-        if (labels[line] != nullptr) EXPECT_EQ(row.find(labels[line]), 8u) << row;
-        if (line == 6) EXPECT_EQ(row.find_first_not_of(' '), 8u) << row;  // the rights label
+        if (labels[line] != nullptr) {
+            EXPECT_EQ(row.find(labels[line]), 8u) << row;
+        }
+        if (line == 6) {  // the rights label
+            EXPECT_EQ(row.find_first_not_of(' '), 8u) << row;
+        }
         // The value follows the blanks after the label (or the blanks standing in for one).
         size_t label_end = row[8] == ' ' ? 8 : row.find(' ', 8);
         EXPECT_EQ(row.find_first_not_of(' ', label_end), 24u) << row;
@@ -552,7 +556,9 @@ TEST(PageTexts, ResearchEntriesHaveTheirFormat) {
             row += 1 + entry.continuation_lines;
             // A claim ends with a full stop, unless its sentence goes on in the "to" entry.
             bool sentence_goes_on = std::string(entry.label).find("From") != std::string::npos;
-            if (!sentence_goes_on) EXPECT_EQ(rows[row - 1].back(), '.') << rows[row - 1];
+            if (!sentence_goes_on) {
+                EXPECT_EQ(rows[row - 1].back(), '.') << rows[row - 1];
+            }
         }
         EXPECT_EQ(row, rows.size()) << "page " << page + 2 << " has more lines";
     }
