@@ -1,4 +1,5 @@
 // The slot table behind the interrupt entries of interrupt_stubs.S.
+#include "contract.h"
 #include "platform.h"
 
 namespace {
@@ -18,8 +19,7 @@ InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain
            interrupt_slot_body[slot] != nullptr) {
         ++slot;
     }
-    // More bodies than entries: no handler can be given (0 is never a valid one).
-    if (slot == INTERRUPT_SLOTS) return 0;
+    CONTRACT(slot < INTERRUPT_SLOTS, "the program has no more hook bodies than entries");
     interrupt_slot_chain[slot] = chain;
     interrupt_slot_body[slot] = body;
     uint16_t segment;

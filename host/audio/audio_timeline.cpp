@@ -1,6 +1,7 @@
 #include "audio/audio_timeline.h"
 
 #include "base/time_units.h"
+#include "contract.h"
 #include "speaker/timer_channel2.h"
 
 namespace {
@@ -10,6 +11,10 @@ uint64_t clocks_of_frames(uint64_t frames, uint32_t sample_rate) {
 }
 
 }  // namespace
+
+AudioTimeline::AudioTimeline(uint32_t sample_rate) : sample_rate_(sample_rate) {
+    CONTRACT(sample_rate > 0, "frames become timer clocks by a division by the rate");
+}
 
 void AudioTimeline::buffer_started(uint64_t frames_before, int64_t now_ns, uint32_t frames) {
     std::lock_guard<std::mutex> hold(lock_);

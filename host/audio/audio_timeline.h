@@ -15,7 +15,7 @@
 
 class AudioTimeline {
 public:
-    explicit AudioTimeline(uint32_t sample_rate) : sample_rate_(sample_rate) {}
+    explicit AudioTimeline(uint32_t sample_rate);
 
     // A buffer of `frames` starts at `frames_before` (frames rendered until now), at
     // monotonic time `now_ns`.

@@ -8,6 +8,8 @@
 
 #include <sndfile.h>
 
+#include "contract.h"
+
 namespace {
 
 const auto HEADER_INTERVAL = std::chrono::seconds(1);
@@ -47,6 +49,7 @@ RecordingWriter::~RecordingWriter() { close(); }
 
 bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
                            size_t queue_frames) {
+    CONTRACT(queue_frames > 0, "the queue's positions wrap around its size");
     path_ = path;
     int format = recording_format_for(path);
     if (format == 0) {

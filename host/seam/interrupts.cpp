@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "contract.h"
 #include "platform.h"
 #include "seam/timer_tick.h"
 
@@ -13,7 +14,7 @@ namespace {
 const uint8_t USER_TIMER_TICK = 0x1C;
 const InterruptVector MACHINE_HANDLER_BASE = 0xF000'0000;
 const InterruptVector ENTRY_BASE = 0x1'0000;
-// An entry whose chain leads back to itself would tick for ever; no sane chain is this long.
+// Longer than any chain the program makes: each hook passes on to the handler from before it.
 const int MAX_CHAIN = 256;
 
 struct Entry {
@@ -59,7 +60,8 @@ bool find_entry(InterruptVector handler, Entry* entry) {
 void raise_user_timer_tick(void) {
     InterruptVector handler = get_interrupt_vector(USER_TIMER_TICK);
     Entry entry;
-    for (int hop = 0; hop < MAX_CHAIN && find_entry(handler, &entry); ++hop) {
+    for (int hop = 0; find_entry(handler, &entry); ++hop) {
+        CONTRACT(hop < MAX_CHAIN, "a chain of entries never leads back to itself");
         entry.body();
         handler = __atomic_load_n(entry.chain, __ATOMIC_RELAXED);
     }

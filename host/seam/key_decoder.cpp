@@ -1,5 +1,7 @@
 #include "seam/key_decoder.h"
 
+#include "contract.h"
+
 namespace {
 
 const uint8_t ESC_BYTE = 27;
@@ -68,7 +70,13 @@ int64_t KeyDecoder::deadline_ns() const {
     return pending_.empty() ? -1 : last_byte_ns_ + ESCAPE_WAIT_NS;
 }
 
+uint8_t KeyDecoder::peek_key() const {
+    CONTRACT(has_key(), "a key is looked at only once has_key() has found one");
+    return keys_.front();
+}
+
 uint8_t KeyDecoder::take_key() {
+    CONTRACT(has_key(), "a key is taken only once has_key() has found one");
     uint8_t key = keys_.front();
     keys_.pop_front();
     return key;
@@ -129,6 +137,7 @@ void KeyDecoder::step(uint8_t byte) {
 }
 
 void KeyDecoder::finish_sequence(uint8_t final_byte) {
+    CONTRACT(pending_.size() >= 2, "a sequence is finished only after its Esc and introducer");
     std::string body = pending_.substr(2);  // between the introducer and the final byte
     bool csi = pending_[1] == '[';
     bool overlong = overlong_;

@@ -38,7 +38,7 @@ public:
 
     bool has_key() const { return !keys_.empty(); }
     // The oldest key, without taking it / taking it. Only when has_key().
-    uint8_t peek_key() const { return keys_.front(); }
+    uint8_t peek_key() const;
     uint8_t take_key();
 
 private:

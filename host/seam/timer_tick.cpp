@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "contract.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,7 +45,7 @@ thread_local bool on_tick_thread = false;
 // The first tick due strictly after `elapsed` since the epoch.
 uint64_t next_tick_after(Clock::duration elapsed) {
     __int128 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-    if (ns < 0) return 0;
+    CONTRACT(ns >= 0, "the steady clock never runs back past the schedule's start");
     return (uint64_t)(ns * TIMER_TICK_CLOCK_HZ / ((__int128)TIMER_TICK_CLOCKS * 1000000000)) + 1;
 }
 
@@ -82,6 +84,7 @@ int64_t timer_tick_due_ns(uint64_t count) {
 }
 
 void timer_tick_start(void (*on_tick)(void)) {
+    CONTRACT(on_tick != nullptr, "the tick thread calls on_tick at every tick");
     TickThread& t = tick_thread();
     std::unique_lock<std::mutex> control;
     if (!on_tick_thread) control = std::unique_lock<std::mutex>(t.control);

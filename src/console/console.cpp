@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include "console/number_text.h"
+#include "contract.h"
 #include "platform.h"
 
 const char CLEAR_24[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
@@ -44,7 +45,7 @@ void console_print(const char* format, ...) {
             put("%");
             p += 1;
         } else {
-            if (length < room) line[length++] = *p;
+            CONTRACT(false, "the core's formats use only %d, %ld, %s and %%");
         }
     }
     va_end(arguments);

@@ -9,7 +9,8 @@ void console_text(const char* text);
 
 // Writes one formatted line in one console write. Conversions: %d takes an int (the 16-bit
 // values are promoted to it), %ld takes an int32_t (not a long: long differs between targets),
-// %s a zero-terminated text and %% a percent sign. Output is cut at 256 characters.
+// %s a zero-terminated text and %% a percent sign; there are no others. Output is cut at 256
+// characters.
 void console_print(const char* format, ...);
 
 // 24 newlines: how a page scrolls the old text away.

@@ -1,5 +1,7 @@
 #include "console/number_text.h"
 
+#include "contract.h"
+
 int format_decimal(char* out, int32_t value) {
     char digits[12];
     int count = 0;
@@ -17,6 +19,8 @@ int format_decimal(char* out, int32_t value) {
 }
 
 int format_hundredths_g(char* out, uint32_t hundredths) {
+    CONTRACT(hundredths < 1000000,
+             "from 10000.00 on %g rounds the decimals away, which this does not");
     uint32_t whole = hundredths / 100;
     uint32_t fraction = hundredths % 100;
     int length = format_decimal(out, (int32_t)whole);

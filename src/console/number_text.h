@@ -9,9 +9,9 @@
 int format_decimal(char* out, int32_t value);
 
 // Writes hundredths / 100 as C's "%g" shows that double, zero-terminated; returns its length.
-// Exact for every value below 1000000 (9999.99), where the whole part and both decimals fit in
-// %g's six significant digits; the report line never shows more than 655.59. From 10000.00 on
-// %g would round the decimals away, which this does not do. 3500 -> "35", 44012 -> "440.12",
+// Takes values below 1000000 (9999.99), where the whole part and both decimals fit in %g's six
+// significant digits; the report line never shows more than 655.59. From 10000.00 on %g would
+// round the decimals away, which this does not do. 3500 -> "35", 44012 -> "440.12",
 // 65530 -> "655.3".
 int format_hundredths_g(char* out, uint32_t hundredths);
 

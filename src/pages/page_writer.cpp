@@ -1,6 +1,7 @@
 #include "pages/page_writer.h"
 
 #include "console/console.h"
+#include "contract.h"
 #include "platform.h"
 
 const char CONTINUE_PROMPT[] = "\n\nPress ANY key to continue...";
@@ -9,7 +10,7 @@ static const uint8_t LONGEST_NEWLINE_RUN = 24;  // the length of CLEAR_24
 
 void write_page_text(const Page& page) {
     uint8_t run = page.leading_newlines;
-    if (run > LONGEST_NEWLINE_RUN) run = LONGEST_NEWLINE_RUN;
+    CONTRACT(run <= LONGEST_NEWLINE_RUN, "a page scrolls by at most the 24 newlines of CLEAR_24");
     // The tail of CLEAR_24 is a run of any shorter length, written in one go.
     if (run > 0) console_write(CLEAR_24 + (LONGEST_NEWLINE_RUN - run), run);
     for (uint8_t i = 0; i < page.piece_count; ++i) console_text(page.pieces[i]);

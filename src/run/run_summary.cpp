@@ -1,12 +1,14 @@
 #include "run/run_summary.h"
 
 #include "console/console.h"
+#include "contract.h"
 #include "platform.h"
 
 const int32_t SECONDS_PER_YEAR = 31536000;  // a year of 365 days
 
 int32_t estimated_sweep_seconds(uint32_t begin, uint32_t ending, uint32_t inc, int16_t hold,
                                 int16_t cnt) {
+    CONTRACT(inc >= 100, "the command line gives every step at least 1 Hz; 0 Hz would divide by 0");
     // Unsigned divisions in this order, then 32-bit products read back as signed.
     uint32_t steps = ((ending - begin) / 100) / (inc / 100);
     uint32_t total = steps * (uint32_t)(int32_t)(hold / 100) * (uint32_t)(int32_t)cnt;

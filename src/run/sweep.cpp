@@ -1,11 +1,14 @@
 #include "run/sweep.h"
 
 #include "console/console.h"
+#include "contract.h"
 #include "run/report_line.h"
 #include "sound/hold_timer.h"
 #include "sound/speaker.h"
 
 SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
+    CONTRACT(settings.begin + settings.inc <= settings.ending,
+             "check_increment lets no sweep start whose step is larger than its span");
     hold_hundredths(settings.hold);
 
     // Moving from `position`, not `current`, keeps a retuning key from shifting the sweep.
@@ -35,7 +38,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
 
     // Here the speaker is reprogrammed before the report is printed.
     speaker_off();
-    speaker_set_divisor((uint16_t)freq_to_divisor(state.current));
+    speaker_set_frequency(state.current);
     speaker_on();
     print_report_line(state.current);
     return SweepGoesOn;

@@ -34,7 +34,7 @@ uint16_t apply_tuning_key(uint16_t current, uint16_t key) {
 static void start_tone(uint16_t current) {
     // The report comes before the speaker is reprogrammed.
     print_report_line(current);
-    speaker_set_divisor((uint16_t)freq_to_divisor(current));
+    speaker_set_frequency(current);
     speaker_on();
 }
 

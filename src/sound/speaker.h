@@ -27,6 +27,8 @@ uint32_t divisor_to_freq(uint32_t divisor);
 
 // Loads channel 2: the mode byte, then the low and the high byte. Port 61h is not touched.
 void speaker_set_divisor(uint16_t divisor);
+// Loads channel 2 with freq_to_divisor(frequency), which fits its 16 bits from 18.21 Hz up.
+void speaker_set_frequency(uint16_t frequency);
 // Opens / closes the gate by a read-modify-write of port 61h that keeps the other bits.
 void speaker_on(void);
 void speaker_off(void);
