@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double SETTLE_SECONDS = 1.0;  // the DC blocker's start-up is left out
+constexpr double SETTLE_SECONDS = 1.0;  // left out, so every tone is measured on the same stretch
 
 void start_tone(PcSpeaker& speaker, uint16_t divisor) {
     speaker.port_write(0x43, 0xB6, 0);
@@ -41,7 +41,7 @@ std::vector<float> naive_tone(uint16_t divisor, uint32_t rate, double seconds) {
     std::vector<float> out(size_t(seconds * rate));
     for (size_t n = 0; n < out.size(); ++n) {
         timer.advance(uint64_t((unsigned __int128)n * TIMER_CLOCK_HZ / rate), ignore);
-        out[n] = timer.level() ? 0.4f : -0.4f;
+        out[n] = 0.45f * timer.level();
     }
     size_t skip = size_t(SETTLE_SECONDS * rate);
     return std::vector<float>(out.begin() + skip, out.end());
@@ -76,8 +76,8 @@ int main() {
 
     printf(
         "\nEnergy away from the harmonics relative to the fundamental: FFT of the last 2^18\n"
-        "samples (2^19 at 96 kHz) under a 4-term Blackman-Harris window; bins within 2 Hz\n"
-        "(at least 5 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
+        "samples (2^19 at 96 kHz) under a 7-term Blackman-Harris window; bins within 2 Hz\n"
+        "(at least 8 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
         "harmonic; the rest is summed and divided by the fundamental's bins. The naive\n"
         "square is the same timer's level point-sampled at each sample's time.\n");
     printf("  %-8s %-7s %-14s %s\n", "tone", "rate", "band-limited", "naive square");

@@ -1,7 +1,9 @@
-// Band-limited synthesis of a stepwise signal: each level step is added as a windowed-sinc
+// Band-limited synthesis of a stepwise level: each level step is added as a windowed-sinc
 // band-limited step placed at its exact sub-sample time, so a square wave comes out free of
-// aliasing. The buffer holds the steps' differences; reading integrates them through a leaky
-// integrator that doubles as the only high-pass, a DC blocker with its corner near 2 Hz.
+// aliasing. The buffer holds the steps' differences; reading integrates them. Both are exact
+// integer sums (each step adds exactly its height, in fixed point), so a held level is the
+// same level after a day as after a second, a level of 0 reads as exact digital zero, and no
+// filter is needed to keep the signal from drifting.
 //
 // Three calls, as a band-limited step buffer has: add_step() at a time in timer clocks,
 // end_frame() once every step before a time is in, read_samples() for the finished samples.
@@ -9,7 +11,9 @@
 // arithmetic (sample n sits at clock n * clock_rate / sample_rate), so a tone keeps its exact
 // frequency and phase however long it plays.
 //
-// The output lags the steps by delay_samples() (half the kernel), the same for every step.
+// Levels are whole numbers (the speaker's are -1, 0 and +1); a sample is the band-limited level
+// times `scale`. The output lags the steps by delay_samples() (half the kernel), the same for
+// every step.
 #ifndef WAVOR_HOST_BAND_LIMITED_BUFFER_H
 #define WAVOR_HOST_BAND_LIMITED_BUFFER_H
 
@@ -20,24 +24,30 @@
 
 class BandLimitedBuffer {
 public:
-    static constexpr int KERNEL_WIDTH = 32;  // samples a step is spread over
-    static constexpr int PHASES = 64;        // sub-sample phases tabled (interpolated between)
-    static constexpr double DC_BLOCKER_HZ = 2.0;
+    static constexpr int KERNEL_WIDTH = 48;  // samples a step is spread over
+    static constexpr int PHASES = 256;       // sub-sample phases tabled (interpolated between)
 
     // `capacity` is the number of samples the buffer holds unread; steps may be added up to
     // that far past the first unread sample.
     explicit BandLimitedBuffer(uint32_t sample_rate = 48000, uint64_t clock_rate = 1193180,
-                               size_t capacity = 8192);
+                               size_t capacity = 8192, float scale = 1.0f);
 
     uint32_t sample_rate() const { return sample_rate_; }
     uint64_t clock_rate() const { return clock_rate_; }
     size_t capacity() const { return capacity_; }
     static constexpr double delay_samples() { return KERNEL_WIDTH / 2.0; }
 
-    // Adds a step of `delta` (in output units, full scale 1.0) at `clock`. `clock` must not lie
-    // before the last end_frame() time nor more than capacity() samples past the first unread
-    // sample; a step outside that window is moved to its nearest edge so the level stays right.
-    void add_step(uint64_t clock, float delta);
+    // The band-limited step's shape, for a step of height 1: its highest value (the overshoot
+    // of its first ripple, above 1) and its total variation (the sum of every rise and fall,
+    // at least the highest value). A signal whose level stays within [-L, L] never reads
+    // beyond L * total_variation() times `scale`; a square wave between -L and L peaks at
+    // L * (2 * step_peak() - 1) times `scale`.
+    static double step_peak();
+    static double total_variation();
+
+    // Adds a step of `delta` levels at `clock`. Steps come in time order, none before the last
+    // end_frame() time and none more than capacity() samples past the first unread sample.
+    void add_step(uint64_t clock, int delta);
 
     // Every step before `clock` has been added; later steps come at `clock` or after. Samples up
     // to the one at `clock` become readable, but never more than capacity() unread: for a longer
@@ -49,26 +59,21 @@ public:
     // Absolute index of the next sample read_samples() returns.
     uint64_t samples_read() const { return first_sample_; }
 
-    // Copies up to `count` finished samples (floats in [-1, 1]) to `out`; returns how many.
+    // Copies up to `count` finished samples to `out`; returns how many.
     size_t read_samples(float* out, size_t count);
 
-    // Drops every step and the integrator's state: silence from the next sample on.
-    void clear();
-
 private:
-    void build_kernel();
-
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
-    std::vector<float> kernel_;  // (PHASES + 1) rows of KERNEL_WIDTH + 1 taps
-    std::vector<float> deltas_;  // differences for samples first_sample_ ... + capacity_ + taps
-    size_t used_ = 0;            // deltas_ beyond this index are all zero
-    uint64_t first_sample_ = 0;  // absolute index of deltas_[0]
-    uint64_t complete_end_ = 0;  // absolute index one past the last finished sample
-    uint64_t frame_clock_ = 0;   // the last end_frame() time
-    double integrator_ = 0.0;    // the output: integrated, DC-blocked differences
-    double leak_;                // the integrator's leak per sample
+    double scale_;                 // output units per fixed-point unit
+    std::vector<int64_t> deltas_;  // differences for samples first_sample_ ... + capacity_ + taps
+    size_t used_ = 0;              // deltas_ beyond this index are all zero
+    uint64_t first_sample_ = 0;    // absolute index of deltas_[0]
+    uint64_t complete_end_ = 0;    // absolute index one past the last finished sample
+    uint64_t frame_clock_ = 0;     // the last end_frame() time
+    uint64_t step_clock_ = 0;      // the last step's time
+    int64_t level_ = 0;            // the integrated differences, in fixed point
 };
 
 #endif

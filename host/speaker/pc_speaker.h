@@ -16,10 +16,12 @@
 // oldest waiting write is applied at once at the rendered clock: no write is ever lost (a gate
 // closed always closes), only its timing suffers, and only when nothing renders for a long time.
 //
-// Level: a steady square wave swings between -0.4 and +0.4 (the speaker's step is 0.8 of full
-// scale), and a tone starting from silence, whose rest level moves as the real speaker's does,
-// peaks near 0.86. Samples are clamped to [-1, 1], a guard only patterns of steps far faster
-// than any tone can reach. The sample rate must not be 0.
+// Level: while the speaker sounds, the square wave swings symmetrically about zero between two
+// flat levels, from its first half-cycle on; its band-limited edges overshoot them a little,
+// and `peak` is the highest the sound reaches, overshoot included. At rest the output is exact
+// digital zero. Nothing the ports can make the speaker play goes beyond peak / highest_peak(),
+// so with a `peak` up to highest_peak() no sample ever exceeds full scale. The sample rate must
+// not be 0.
 #ifndef WAVOR_HOST_PC_SPEAKER_H
 #define WAVOR_HOST_PC_SPEAKER_H
 
@@ -34,12 +36,16 @@
 
 class PcSpeaker {
 public:
-    static constexpr float SPEAKER_STEP = 0.8f;  // output change of one speaker level step
     static constexpr size_t DEFAULT_QUEUE = 4096;
+    static constexpr float DEFAULT_PEAK = 0.501187f;  // -6 dB of full scale
+
+    // The highest `peak` at which nothing the speaker can be made to play exceeds full scale.
+    static double highest_peak();
 
     // `port61`: what port 61h holds before the first write (its speaker bits are normally clear).
+    // `peak`: the highest sample of a tone, above 0 and at most highest_peak().
     explicit PcSpeaker(uint32_t sample_rate = 48000, size_t queue_capacity = DEFAULT_QUEUE,
-                       uint8_t port61 = 0x00);
+                       uint8_t port61 = 0x00, float peak = DEFAULT_PEAK);
 
     uint32_t sample_rate() const { return sample_rate_; }
 
@@ -49,7 +55,7 @@ public:
     // reads 0 and 43h (write-only) FFh.
     uint8_t port_read(uint16_t port) const;
 
-    // Renders the next `frames` samples (mono floats in [-1, 1]) into `out`.
+    // Renders the next `frames` samples (mono floats within full scale) into `out`.
     void render(float* out, size_t frames);
 
     // The timer clock up to which sound has been rendered, and the frames rendered so far.
@@ -67,6 +73,12 @@ private:
     };
 
     void apply(const PortEvent& event);  // at the model's current time; caller holds the lock
+    auto to_buffer() {                   // the timer's level changes, as steps in the buffer
+        return [this](LevelTransition t) {
+            buffer_.add_step(t.clock, t.level - level_);
+            level_ = t.level;
+        };
+    }
     void render_chunk(float* out, size_t frames);
     bool queue_empty() const { return queue_count_ == 0; }
     const PortEvent& queue_front() const { return queue_[queue_head_]; }
@@ -81,6 +93,7 @@ private:
     size_t queue_count_ = 0;
     uint64_t last_queued_clock_ = 0;  // writes keep their order in time
     uint8_t port61_written_ = 0;
+    int8_t level_ = 0;  // the speaker level of the last step
     uint64_t frames_ = 0;
 };
 

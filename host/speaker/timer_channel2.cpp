@@ -14,7 +14,7 @@ void TimerChannel2::count_complete(uint32_t n) {
     count_register_ = n;
     if (mode_ != 3) return;
     if (!counting_) {
-        if (port61_ & 1) start_cycle();
+        if (port61_ & TIMER2_GATE_BIT) start_cycle();
     } else if (running_count_ == 1) {
         start_cycle();  // nothing to finish: OUT is held high
     } else {
@@ -31,7 +31,7 @@ void TimerChannel2::start_cycle() {
 }
 
 bool TimerChannel2::update_level() {
-    uint8_t level = (out_ && (port61_ & 2)) ? 1 : 0;
+    int8_t level = !(port61_ & SPEAKER_DATA_BIT) ? 0 : out_ ? 1 : -1;
     if (level == level_) return false;
     level_ = level;
     return true;

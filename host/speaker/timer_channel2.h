@@ -7,9 +7,10 @@
 // caused directly by an access (a control word forcing OUT high, a gate or speaker bit changing)
 // are stamped t; changes made by the counter are stamped with the pulse that makes them.
 //
-// Speaker level: the speaker is driven by OUT AND bit 1 of port 61h, so the level is 1 while
-// bit 1 is set and OUT is high, and 0 otherwise (a disconnected speaker rests where a low OUT
-// puts it). The renderer removes the resulting DC offset.
+// Speaker level: while bit 1 of port 61h connects OUT to the speaker, the level follows OUT,
+// +1 high and -1 low, symmetric about the speaker's rest; with bit 1 clear the speaker is at
+// rest, level 0. (The cone of a real speaker swings about its rest in the same way: a square
+// wave reaches it through the amplifier's coupling, which holds no level for long.)
 //
 // Mode 3 (square wave) is modelled exactly: OUT high for (N+1)/2 clocks and low for (N-1)/2 when
 // N is odd, N/2 each when N is even; a count written while counting is taken at the end of the
@@ -24,13 +25,15 @@
 
 #include <stdint.h>
 
+#include "sound/speaker.h"
+
 // The timer's input clock in whole hertz.
 constexpr uint64_t TIMER_CLOCK_HZ = 1193180;
 
-// The speaker's input changed to `level` (0 or 1) at timer clock `clock`.
+// The speaker's level changed to `level` (+1, -1, or 0 at rest) at timer clock `clock`.
 struct LevelTransition {
     uint64_t clock;
-    uint8_t level;
+    int8_t level;
 };
 
 class TimerChannel2 {
@@ -60,11 +63,12 @@ public:
     void set_port61(uint8_t value, Sink&& sink);
 
     uint8_t port61() const { return port61_; }  // every bit as last written
-    uint8_t level() const { return level_; }    // the speaker level now
+    int8_t level() const { return level_; }     // the speaker level now
     bool out() const { return out_; }           // channel 2's OUT now
 
 private:
     static constexpr uint64_t NEVER = UINT64_MAX;
+    static constexpr uint8_t CONTROL_BCD_BIT = 0x01;  // control word: count in BCD
 
     // The length of the half-cycle that OUT spends at `high` for count `n` (1..65536).
     static uint32_t half_length(uint32_t n, bool high);
@@ -84,7 +88,7 @@ private:
     bool counting_ = false;        // mode 3 with a count loaded and the gate high
     bool reload_pending_ = false;  // a new count waits for the end of the current half-cycle
     bool out_ = true;
-    uint8_t level_ = 0;
+    int8_t level_ = 0;
     uint64_t next_edge_ = NEVER;  // the pulse that ends the current half-cycle
 };
 
@@ -119,7 +123,7 @@ void TimerChannel2::write_control(uint8_t value, Sink&& sink) {
     access_ = access;
     mode_ = (value >> 1) & 7;
     if (mode_ > 5) mode_ -= 4;  // 110 and 111 are modes 2 and 3
-    bcd_ = value & 1;
+    bcd_ = value & CONTROL_BCD_BIT;
     high_byte_next_ = false;
     counting_ = false;
     reload_pending_ = false;
@@ -150,9 +154,9 @@ void TimerChannel2::write_count(uint8_t value, Sink&& sink) {
 
 template <class Sink>
 void TimerChannel2::set_port61(uint8_t value, Sink&& sink) {
-    bool gate_was = port61_ & 1;
+    bool gate_was = port61_ & TIMER2_GATE_BIT;
     port61_ = value;
-    bool gate = value & 1;
+    bool gate = value & TIMER2_GATE_BIT;
     if (mode_ == 3 && count_register_ != 0) {
         if (!gate) {
             out_ = true;

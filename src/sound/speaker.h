@@ -17,7 +17,9 @@ const uint16_t TIMER_CHANNEL2_PORT = 0x42;  // count register of channel 2
 const uint16_t SYSTEM_CONTROL_PORT = 0x61;  // bit 0 gates channel 2, bit 1 feeds the speaker
 // Channel 2, low byte then high byte, mode 3 (square wave), binary counting.
 const uint8_t CHANNEL2_SQUARE_WAVE = 0xB6;
-const uint8_t SPEAKER_BITS = 0x03;
+const uint8_t TIMER2_GATE_BIT = 0x01;   // port 61h: channel 2 counts while set
+const uint8_t SPEAKER_DATA_BIT = 0x02;  // port 61h: channel 2's OUT reaches the speaker while set
+const uint8_t SPEAKER_BITS = TIMER2_GATE_BIT | SPEAKER_DATA_BIT;
 
 // TIMER_CLOCK_X100 / frequency, remainder dropped: the tone is the requested one or a little
 // above it. `frequency` is never 0.

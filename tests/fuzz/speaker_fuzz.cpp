@@ -1,6 +1,7 @@
 // Arbitrary port writes at arbitrary times to the emulated PC speaker, rendered in arbitrary
-// pieces: every sample is finite and within full scale, port 61h reads back what was written,
-// and once the gate and the speaker bit are closed the tone stops: the output only decays.
+// pieces, at the highest peak allowed: every sample is finite and within full scale, port 61h
+// reads back what was written, and once the gate and the speaker bit are closed the speaker is
+// at rest: once the last band-limited step has passed, the output is exact digital zero.
 //
 // Input: the first byte picks the sample rate (low bits) and the length of the write queue
 // (high bits: short queues overflow); then records of four bytes:
@@ -46,7 +47,7 @@ void render_and_check(PcSpeaker& speaker, std::vector<float>& samples, size_t fr
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     uint32_t rate = SAMPLE_RATES[data[0] % (sizeof SAMPLE_RATES / sizeof SAMPLE_RATES[0])];
-    PcSpeaker speaker(rate, 1 + (data[0] >> 3));
+    PcSpeaker speaker(rate, 1 + (data[0] >> 3), 0, float(PcSpeaker::highest_peak()));
     std::vector<float> samples;
     uint64_t now = 0;
     uint8_t port61 = 0;
@@ -77,15 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The way every run ends: gate and speaker bit closed. Once the band-limited steps before
-    // the close have passed, the output holds no tone any more: it only decays towards zero.
+    // the close have passed, the speaker is at rest: digital zero.
     uint64_t end = now > speaker.rendered_clock() ? now : speaker.rendered_clock();
     speaker.port_write(0x61, (uint8_t)(port61 & 0xFC), end);
     uint64_t frames_to_end = (end - speaker.rendered_clock()) * rate / TIMER_CLOCK_HZ + 1;
     render_and_check(speaker, samples, (size_t)frames_to_end + BandLimitedBuffer::KERNEL_WIDTH);
     render_and_check(speaker, samples, 256);
-    for (size_t i = 1; i < samples.size(); ++i) {
-        REQUIRE(fabsf(samples[i]) <= fabsf(samples[i - 1]) + 1e-6f);
-        REQUIRE(samples[i] * samples[i - 1] >= 0.0f);
-    }
+    for (float sample : samples) REQUIRE(sample == 0.0f);
     return 0;
 }

@@ -69,6 +69,12 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+// The 7-term Blackman-Harris window: sidelobes below -180 dB, so that a harmonic's leakage does
+// not hide energy 120 dB and more below the fundamental.
+const double BLACKMAN_HARRIS_7[] = {0.27105140069342, 0.43329793923448, 0.21812299954311,
+                                    0.06592544638803, 0.01081174209837, 0.00077658482522,
+                                    0.00001388721735};
+
 }  // namespace
 
 double non_harmonic_db(const float* samples, size_t count, double sample_rate,
@@ -79,14 +85,15 @@ double non_harmonic_db(const float* samples, size_t count, double sample_rate,
     std::vector<std::complex<double>> spectrum(n);
     for (size_t i = 0; i < n; ++i) {
         double r = 2.0 * M_PI * double(i) / double(n);
-        double w =
-            0.35875 - 0.48829 * std::cos(r) + 0.14128 * std::cos(2 * r) - 0.01168 * std::cos(3 * r);
+        double w = 0.0;
+        for (int t = 0; t < 7; ++t)
+            w += (t % 2 ? -1.0 : 1.0) * BLACKMAN_HARRIS_7[t] * std::cos(t * r);
         spectrum[i] = w * double(x[i]);
     }
     fft(spectrum);
 
     double bin_hz = sample_rate / double(n);
-    double guard = std::max(guard_hz, 5.0 * bin_hz);  // the window's main lobe is +-4 bins
+    double guard = std::max(guard_hz, 8.0 * bin_hz);  // the window's main lobe is +-7 bins
     double fundamental = 0.0, other = 0.0;
     for (size_t k = 0; k <= n / 2; ++k) {
         double f = double(k) * bin_hz;

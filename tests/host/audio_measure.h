@@ -19,7 +19,7 @@ double measure_frequency(const float* samples, size_t count, double sample_rate)
 
 // Energy away from the harmonics of `fundamental_hz` (DC counts as harmonic 0) relative to the
 // energy of the fundamental, in dB. Measured on the longest power-of-two stretch at the end of
-// `samples` under a 4-term Blackman-Harris window (sidelobes below -92 dB); each harmonic owns
+// `samples` under a 7-term Blackman-Harris window (sidelobes below -180 dB); each harmonic owns
 // the bins within `guard_hz` of it (at least the window's main lobe).
 double non_harmonic_db(const float* samples, size_t count, double sample_rate,
                        double fundamental_hz, double guard_hz = 2.0);

@@ -30,7 +30,7 @@ std::vector<float> tone(uint32_t rate, uint16_t divisor, double seconds, double 
     return std::vector<float>(out.begin() + size_t(skip * rate), out.end());
 }
 
-// A straight line through x[from .. to), for the slow droop the DC blocker gives a plateau.
+// A straight line through x[from .. to): the level before or after an edge.
 struct Line {
     double a, b;
     double at(double n) const { return a + b * n; }
@@ -85,22 +85,20 @@ TEST_P(RenderedTone, HasTheTimersExactFrequency) {
 TEST_P(RenderedTone, HasNoEnergyAwayFromItsHarmonics) {
     const ToneCase c = GetParam();
     std::vector<float> x = tone(c.rate, c.divisor, 7.0);
-    EXPECT_LT(non_harmonic_db(x.data(), x.size(), c.rate, TIMER_HZ / c.divisor), -60.0);
+    EXPECT_LT(non_harmonic_db(x.data(), x.size(), c.rate, TIMER_HZ / c.divisor), -120.0);
 }
 
-TEST_P(RenderedTone, SwingsWithoutClipping) {
-    // Steady, the square wave swings +-0.4 (with the band-limited edges' overshoot); its start
-    // from silence moves the speaker's rest level as the hardware does, still inside full scale.
+TEST_P(RenderedTone, PeaksAtTheAskedPeakFromItsFirstHalfCycle) {
     const ToneCase c = GetParam();
-    std::vector<float> x = tone(c.rate, c.divisor, 2.0, 0.0);
+    std::vector<float> x = tone(c.rate, c.divisor, 3.0, 0.0);
     auto peak = [&](size_t from, size_t to) {
         float p = 0;
         for (size_t n = from; n < to; ++n) p = std::max(p, std::fabs(x[n]));
         return p;
     };
-    EXPECT_GT(peak(c.rate, x.size()), 0.4f);
-    EXPECT_LT(peak(c.rate, x.size()), 0.55f);
-    EXPECT_LT(peak(0, c.rate), 0.95f);
+    double steady = peak(c.rate, x.size());
+    EXPECT_NEAR(20 * std::log10(steady / PcSpeaker::DEFAULT_PEAK), 0.0, 0.05);
+    EXPECT_NEAR(20 * std::log10(peak(0, c.rate / 5) / steady), 0.0, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndDivisors, RenderedTone,
@@ -117,32 +115,114 @@ TEST(RenderedToneMeasure, ANaiveSquareWaveFailsThePurityMeasure) {
     const double period = 1821.0 * rate / TIMER_HZ;
     std::vector<float> x(7 * rate);
     for (size_t n = 0; n < x.size(); ++n)
-        x[n] = std::fmod(double(n), period) < period * 911.0 / 1821.0 ? 0.4f : -0.4f;
+        x[n] = std::fmod(double(n), period) < period * 911.0 / 1821.0 ? 0.45f : -0.45f;
     double db = non_harmonic_db(x.data(), x.size(), rate, TIMER_HZ / 1821);
     EXPECT_GT(db, -25.0);
     EXPECT_LT(db, -15.0);
 }
 
+// The flat level of a square wave that peaks at `peak`, its edges' overshoot included.
+double plateau(double peak = PcSpeaker::DEFAULT_PEAK) {
+    return peak / (2 * BandLimitedBuffer::step_peak() - 1);
+}
+
 TEST(RenderedToneLevel, TheLowestToneKeepsItsFullFundamental) {
-    // No filter but the DC blocker: at 18.21 Hz the fundamental of the +-0.4 square wave is
-    // (4 / pi) * 0.4 within a fraction of a decibel.
+    // No filter: at 18.21 Hz the fundamental of the square wave is (4 / pi) times its level.
     const uint32_t rate = 48000;
     std::vector<float> x = tone(rate, 65523, 6.0);
     double f0 = TIMER_HZ / 65523;
     double amplitude = amplitude_at(x.data(), x.size(), rate, f0);
-    double ideal = 4.0 / M_PI * 0.4;
-    EXPECT_NEAR(20.0 * std::log10(amplitude / ideal), 0.0, 0.1);
+    EXPECT_NEAR(20.0 * std::log10(amplitude / (4.0 / M_PI * plateau())), 0.0, 0.01);
 }
 
-TEST(RenderedToneLevel, AClosedGateFallsSilent) {
+// A square wave from its first half-cycle: flat levels, symmetric about zero, digital zero
+// before it starts and after it stops.
+struct SquareCase {
+    uint32_t rate;
+    uint16_t divisor;
+};
+
+class FlatSquare : public ::testing::TestWithParam<SquareCase> {};
+
+TEST_P(FlatSquare, HoldsEachLevelFlatSymmetricAndExactlySilentAround) {
+    const SquareCase c = GetParam();
+    const uint64_t start = 100000, periods = 6;
+    const uint64_t stop = start + 1 + periods * c.divisor;  // at the end of a whole period
+    PcSpeaker speaker(c.rate);
+    set_divisor(speaker, c.divisor, 0);
+    gate(speaker, true, start);
+    gate(speaker, false, stop);
+    std::vector<float> x = render(speaker, double(stop) / TIMER_HZ + 0.5);
+    const double rate = c.rate, level = plateau();
+    auto at = [&](uint64_t clock) { return double(clock) * rate / TIMER_HZ + 24.0; };
+
+    for (size_t n = 0; n + 25 < at(start); ++n) ASSERT_EQ(x[n], 0.0f) << n;
+    for (size_t n = size_t(at(stop)) + 26; n < x.size(); ++n) ASSERT_EQ(x[n], 0.0f) << n;
+
+    // Rises at start + 1 + k * N, falls (N + 1) / 2 clocks later; every plateau is flat over
+    // the middle 60 % of its half-cycle, wherever it lies in the tone, once that is clear of
+    // the edges' ripple (half a kernel either side).
+    const uint64_t high = (c.divisor + 1) / 2;
+    const bool clear_of_ripple = 0.2 * high * rate / TIMER_HZ > BandLimitedBuffer::delay_samples();
+    for (uint64_t k = 0; clear_of_ripple && k < periods; ++k) {
+        uint64_t rise = start + 1 + k * c.divisor, fall = rise + high;
+        for (auto [from, to, want] :
+             {std::tuple{rise, fall, level}, std::tuple{fall, rise + c.divisor, -level}}) {
+            double a = at(from), b = at(to), margin = 0.2 * (b - a);
+            for (size_t n = size_t(a + margin) + 1; n < b - margin; ++n)
+                ASSERT_NEAR(x[n], want, 1e-3 * level) << "period " << k << ", sample " << n;
+        }
+    }
+    // The mean over whole periods: 0 for an even divisor; the odd one's high half is one
+    // clock longer, which leaves exactly level / N. (Summed over every sample, a band-limited
+    // signal gives its level's integral; the first high half starts a clock before the count
+    // is loaded, and that clock is left out.)
+    double sum = 0;
+    for (float v : x) sum += v;
+    double whole_periods = sum - level * rate / TIMER_HZ;
+    double mean = whole_periods / (double(periods) * c.divisor * rate / TIMER_HZ);
+    EXPECT_NEAR(mean, c.divisor % 2 ? level / c.divisor : 0.0, 1e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(LowAndMiddleTones, FlatSquare,
+                         ::testing::Values(SquareCase{48000, 65523}, SquareCase{48000, 34090},
+                                           SquareCase{48000, 2711}, SquareCase{44100, 2712},
+                                           SquareCase{96000, 34091}));
+
+TEST(RenderedToneLevel, TheSpeakerBitHeldWithTheGateClosedLeavesNoOffsetBehind) {
+    // Bit 1 alone holds the line at its high level while it lasts; clearing it returns the
+    // speaker to rest, and the output to exact zero.
     PcSpeaker speaker;
     set_divisor(speaker, 2711, 0);
-    gate(speaker, true, 0);
-    gate(speaker, false, uint64_t(TIMER_HZ));
-    std::vector<float> x = render(speaker, 4.0);
-    float tail = 0;
-    for (size_t n = x.size() - 48000; n < x.size(); ++n) tail = std::max(tail, std::fabs(x[n]));
-    EXPECT_LT(tail, 1e-4f);
+    speaker.port_write(0x61, 0x02, 1000);
+    speaker.port_write(0x61, 0x00, 600000);
+    std::vector<float> x = render(speaker, 1.0);
+    EXPECT_NEAR(x[12000], plateau(), 1e-6);
+    for (size_t n = 24200; n < x.size(); ++n) ASSERT_EQ(x[n], 0.0f) << n;
+}
+
+TEST(RenderedToneLevel, NoSoundGoesBeyondFullScaleAtTheHighestPeak) {
+    // The worst a level path can do: steps timed to the signs of the kernel's ripples, so
+    // each sample sums as much of the kernel as it can. At the highest peak allowed it still
+    // stays inside full scale, and within a few percent of it.
+    std::mt19937_64 random(7);
+    float highest = 0;
+    for (int round = 0; round < 40; ++round) {
+        PcSpeaker speaker(48000, 4096, 0, float(PcSpeaker::highest_peak()));
+        set_divisor(speaker, uint16_t(2 + random() % 60), 0);
+        gate(speaker, true, 0);
+        uint64_t clock = 0;
+        for (int i = 0; i < 200; ++i) {
+            clock += 10 + random() % 40;
+            set_divisor(speaker, uint16_t(2 + random() % 60), clock);
+        }
+        std::vector<float> x = render(speaker, 0.01);
+        for (float v : x) {
+            ASSERT_LE(std::fabs(v), 1.0f);
+            highest = std::max(highest, std::fabs(v));
+        }
+    }
+    EXPECT_GT(highest, 0.5f);
 }
 
 // ---- Timing ---------------------------------------------------------------------------------
@@ -280,7 +360,7 @@ TEST(Ports, OtherPortsAreIgnored) {
 TEST(Robustness, ArbitraryWritesAtArbitraryTimesStayFiniteAndInFullScale) {
     std::mt19937_64 random(20261222);
     for (uint32_t rate : {44100u, 48000u, 96000u}) {
-        PcSpeaker speaker(rate, 64);
+        PcSpeaker speaker(rate, 64, 0, float(PcSpeaker::highest_peak()));
         uint64_t clock = 0;
         std::vector<float> out(4096);
         for (int round = 0; round < 400; ++round) {

@@ -30,10 +30,11 @@ protected:
             lengths.push_back(seen[i].clock - seen[i - 1].clock);
         return lengths;
     }
-    // Every transition since `from` alternates the level, starting from `first`.
-    void expect_alternating(size_t from, uint8_t first) const {
+    // Every transition since `from` alternates the level between +1 and -1, starting from
+    // `first`.
+    void expect_alternating(size_t from, int8_t first) const {
         for (size_t i = from; i < seen.size(); ++i)
-            EXPECT_EQ(seen[i].level, (i - from) % 2 == 0 ? first : 1 - first) << "transition " << i;
+            EXPECT_EQ(seen[i].level, (i - from) % 2 == 0 ? first : -first) << "transition " << i;
     }
 };
 
@@ -80,7 +81,7 @@ TEST_F(TimerChannel2Test, AnHourLongToneKeepsItsExactPeriod) {
     // Edges fall at 1 + 1356 + k * 2711 (falling) and 1 + k * 2711 (rising), never elsewhere.
     for (size_t i = 1; i < seen.size(); ++i) {
         uint64_t offset = (seen[i].clock - 1) % 2711;
-        ASSERT_EQ(offset, seen[i].level ? 0u : 1356u) << "transition " << i;
+        ASSERT_EQ(offset, seen[i].level > 0 ? 0u : 1356u) << "transition " << i;
     }
     uint64_t falls = (hour - 1357) / 2711 + 1, rises = (hour - 1) / 2711;
     EXPECT_EQ(seen.size(), 1 + falls + rises);
@@ -139,7 +140,7 @@ TEST_F(TimerChannel2Test, AControlWordSetsOutHighAndStopsCountingUntilTheCountIs
     port61(0x03);
     load(1000);
     advance(1 + 500 + 100);  // in a low half
-    ASSERT_EQ(timer.level(), 0);
+    ASSERT_EQ(timer.level(), -1);
     size_t before = seen.size();
     control(0xB6);
     ASSERT_EQ(seen.size(), before + 1);
@@ -186,7 +187,7 @@ TEST_F(TimerChannel2Test, OtherModesHoldOutAtTheirStartingLevel) {
     count(0x00);
     advance(100000);
     ASSERT_EQ(seen.size(), before + 1);
-    EXPECT_EQ(seen[before].level, 0);
+    EXPECT_EQ(seen[before].level, -1);
     control(0xB4);  // mode 2: OUT starts high
     count(0x10);
     count(0x00);
@@ -286,18 +287,22 @@ TEST_F(TimerChannel2Test, SpeakerBitOffSilencesButTheTimerRunsOn) {
     port61(0x03);
     load(1000);
     advance(1 + 500 + 100);  // low half
-    port61(0x01);            // disconnect: the level stays 0 with the gate open
     size_t before = seen.size();
+    port61(0x01);  // disconnect: the speaker comes to rest with the gate open
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen[before].level, 0);
     advance(100000);
-    EXPECT_EQ(seen.size(), before);
+    EXPECT_EQ(seen.size(), before + 1);
     EXPECT_EQ(timer.level(), 0);
     // The phase ran on: clock 100000 is 99999 clocks after the load, 999 into a period (low).
     port61(0x03);
-    EXPECT_EQ(seen.size(), before);
+    ASSERT_EQ(seen.size(), before + 2);
+    EXPECT_EQ(seen[before + 1].clock, 100000u);
+    EXPECT_EQ(seen[before + 1].level, -1);
     advance(100001);
-    ASSERT_EQ(seen.size(), before + 1);
-    EXPECT_EQ(seen[before].clock, 100001u);  // 1 + 100 periods
-    EXPECT_EQ(seen[before].level, 1);
+    ASSERT_EQ(seen.size(), before + 3);
+    EXPECT_EQ(seen[before + 2].clock, 100001u);  // 1 + 100 periods
+    EXPECT_EQ(seen[before + 2].level, 1);
 }
 
 TEST_F(TimerChannel2Test, Port61ReadsBackEveryBitAsWritten) {
