@@ -33,6 +33,7 @@
 #include "audio/audio_timeline.h"
 #include "audio/live_output.h"
 #include "base/time_units.h"
+#include "child_process.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
@@ -70,23 +71,15 @@ WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::
     int keys_fd = mkstemp(keys_path);
     if (write(keys_fd, keys.data(), keys.size()) < 0) perror("keys");
     close(keys_fd);
-    std::vector<std::string> words = {WAVOR_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    ChildLaunch launch;
+    launch.words = {WAVOR_BINARY};
+    launch.words.insert(launch.words.end(), args.begin(), args.end());
+    launch.env = env;
+    launch.in = ChildStream::read_file(keys_path);
+    launch.out = ChildStream::null();
 
     auto started = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& setting : env) putenv(strdup(setting.c_str()));
-        int in = open(keys_path, O_RDONLY);
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(in, 0);
-        dup2(null_fd, 1);
-        execv(WAVOR_BINARY, argv.data());
-        _exit(127);
-    }
+    pid_t pid = start_child(launch).pid;
     WholeRun run;
     rusage usage = {};
     bool looked_early = false;

@@ -18,10 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool binary_records() {
-    return sound_e2e::help_mentions("--output") && sound_e2e::help_mentions("--render");
-}
-
 // Frames a recording reads back with (-1: it does not open). Counted by reading, not from
 // the header alone, so a header that promises more than the file holds shows.
 long frames_read_back(const std::string& path, int& rate) {
@@ -36,13 +32,7 @@ long frames_read_back(const std::string& path, int& rate) {
     return frames;
 }
 
-class HardStop : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!binary_records())
-            GTEST_SKIP() << "this wavor has no recordings (--output, --render) yet";
-    }
-};
+class HardStop : public testing::TestWithParam<const char*> {};
 
 // A live tone recorded for 2.5 s, then SIGKILL.
 TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {

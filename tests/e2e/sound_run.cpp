@@ -1,10 +1,8 @@
 #include "sound_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +17,7 @@
 
 #include <sndfile.h>
 
-#include "child_signals.h"
+#include "child_process.h"
 
 namespace sound_e2e {
 
@@ -53,30 +51,23 @@ SoundResult run_wavor(const SoundRun& run) {
     std::string keys_path = io.path("keys"), out_path = io.path("out"), err_path = io.path("err");
     std::ofstream(keys_path, std::ios::binary) << run.keys;
 
-    std::vector<std::string> words = {WAVOR_BINARY};
-    words.insert(words.end(), run.args.begin(), run.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    ChildLaunch launch;
+    launch.words = {WAVOR_BINARY};
+    launch.words.insert(launch.words.end(), run.args.begin(), run.args.end());
+    launch.env = run.env;
+    launch.in = ChildStream::read_file(keys_path);
+    launch.out = ChildStream::write_file(out_path);
+    launch.err = ChildStream::write_file(err_path);
+    launch.file_size_limit = run.file_size_limit;
 
     auto started = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        restore_default_signals();
-        for (const std::string& setting : run.env) putenv(strdup(setting.c_str()));
-        if (run.file_size_limit >= 0) {
-            rlimit limit = {(rlim_t)run.file_size_limit, (rlim_t)run.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        int in = open(keys_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(WAVOR_BINARY, argv.data());
-        _exit(127);
+    Child child = start_child(launch);
+    if (child.pid < 0) {
+        SoundResult failed;
+        failed.errors = "cannot start wavor: " + child.error;
+        return failed;
     }
+    pid_t pid = child.pid;
 
     SoundResult result;
     bool signalled = run.signal_number == 0;
@@ -131,20 +122,6 @@ std::vector<float> read_raw_floats(const std::string& path) {
     // An empty file gives an empty vector, whose data() may be null: no copy then.
     if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
-}
-
-bool help_mentions(const std::string& option) {
-    static const std::string help = [] {
-        std::string text;
-        FILE* pipe = popen(WAVOR_BINARY " --help 2>&1", "r");
-        if (pipe == nullptr) return text;
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, got);
-        pclose(pipe);
-        return text;
-    }();
-    return help.find(option) != std::string::npos;
 }
 
 }  // namespace sound_e2e

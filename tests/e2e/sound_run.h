@@ -14,7 +14,7 @@ namespace sound_e2e {
 
 struct SoundRun {
     std::vector<std::string> args;      // the words after the program name
-    std::vector<std::string> env = {};  // NAME=value added to the environment
+    std::vector<std::string> env = {};  // NAME=value added to (or replacing in) the environment
     std::string keys = {};              // standard input (a file: at its end no key is waiting)
     long file_size_limit = -1;          // RLIMIT_FSIZE for the run, in bytes; -1: none
     int signal_number = 0;              // sent after `signal_after`, if not 0
@@ -57,9 +57,6 @@ Recording read_recording(const std::string& path);
 
 // Raw 32-bit float mono samples (what SDL's disk audio driver writes).
 std::vector<float> read_raw_floats(const std::string& path);
-
-// Whether `wavor --help` names this option: a build without it skips the tests that need it.
-bool help_mentions(const std::string& option);
 
 // The four keys that take a run from the title page to the tone: a key at the title page
 // and the disclaimer, Enter (no) at the instructions question, a key at the run summary.

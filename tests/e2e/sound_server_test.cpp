@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_measure.h"
-#include "child_signals.h"
+#include "child_process.h"
 #include "sound_run.h"
 
 namespace sound_e2e {
@@ -36,22 +36,14 @@ class Helper {
 public:
     Helper(const std::vector<std::string>& words, const std::vector<std::string>& env,
            const std::string& log) {
-        std::vector<std::string> copy = words;
-        std::vector<char*> argv;
-        for (std::string& word : copy) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            restore_default_signals();
-            for (const std::string& setting : env) putenv(strdup(setting.c_str()));
-            int in = open("/dev/null", O_RDONLY);
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ChildLaunch launch;
+        launch.words = words;
+        launch.env = env;
+        launch.in = ChildStream::null();
+        launch.out = launch.err = ChildStream::descriptor(out);
+        pid_ = start_child(launch).pid;
+        if (out >= 0) close(out);
     }
     ~Helper() { stop(SIGTERM); }
     Helper(const Helper&) = delete;

@@ -3,22 +3,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "child_signals.h"
-
-extern char** environ;
+#include "child_process.h"
 
 namespace e2e {
 
@@ -27,72 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view text = *entry;
-        bool replaced = false;
-        for (const std::string& added : extra) {
-            size_t name_end = added.find('=');
-            if (text.substr(0, name_end + 1) == std::string_view(added).substr(0, name_end + 1)) {
-                replaced = true;
-            }
-        }
-        if (!replaced) result.emplace_back(text);
-    }
-    result.insert(result.end(), extra.begin(), extra.end());
-    return result;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// In the child: signals as a fresh process has them, then wavor.
-[[noreturn]] void exec_wavor(char* const* argv, char* const* envp) {
-    restore_default_signals();
-    execve(WAVOR_BINARY, argv, envp);
-    _exit(127);
-}
-
-// In the child of a job run: a stand-in shell. wavor runs in a process group of its own,
-// in the terminal's foreground; its pid goes to `pid_out`; its end is passed on as ours.
-[[noreturn]] void run_as_job(char* const* argv, char* const* envp, int pid_out,
-                             bool from_background) {
-    pid_t job = fork();
-    if (job == 0) {
-        setpgid(0, 0);
-        if (!from_background) {
-            signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(STDIN_FILENO, getpid());
-        }
-        exec_wavor(argv, envp);
-    }
-    setpgid(job, job);
-    ssize_t ignored = write(pid_out, &job, sizeof job);
-    (void)ignored;
-    close(pid_out);
-    int status = 0;
-    if (from_background) {
-        while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        if (WIFSTOPPED(status)) {
-            tcsetpgrp(STDIN_FILENO, job);
-            kill(-job, SIGCONT);
-        }
-    }
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
-}
 
 }  // namespace
 
@@ -110,82 +39,54 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 std::unique_ptr<WavorSession> WavorSession::in_terminal(Launch launch) {
     std::unique_ptr<WavorSession> run(new WavorSession);
     run->terminal_ = true;
-    winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&run->master_, &run->slave_, nullptr, nullptr, &size) != 0) return run;
+    if (!open_pseudo_terminal(run->master_, run->slave_)) return run;
     tcgetattr(run->slave_, &run->settings_at_start_);
     set_nonblocking(run->master_);
-    run->start(launch, run->slave_, run->slave_, run->slave_);
+    ChildLaunch child;
+    child.in = child.out = child.err = ChildStream::descriptor(run->slave_);
+    child.terminal = run->slave_;
+    if (launch.as_job)
+        child.job = launch.from_background ? JobControl::Background : JobControl::Foreground;
+    run->start(launch, child);
     return run;
 }
 
 std::unique_ptr<WavorSession> WavorSession::with_pipe(Launch launch) {
     std::unique_ptr<WavorSession> run(new WavorSession);
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        return run;
-    run->start(launch, in[0], out[1], err[1]);
-    close(in[0]), close(out[1]), close(err[1]);
-    run->input_ = in[1], run->out_ = out[0], run->err_ = err[0];
-    set_nonblocking(run->out_), set_nonblocking(run->err_);
+    ChildLaunch child;
+    child.in = child.out = child.err = ChildStream::pipe();
+    run->start(launch, child);
     return run;
 }
 
 std::unique_ptr<WavorSession> WavorSession::with_input_file(Launch launch,
                                                             const std::string& path) {
     std::unique_ptr<WavorSession> run(new WavorSession);
-    int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int out[2], err[2];
-    if (in < 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-    run->start(launch, in, out[1], err[1]);
-    close(in), close(out[1]), close(err[1]);
-    run->out_ = out[0], run->err_ = err[0];
-    set_nonblocking(run->out_), set_nonblocking(run->err_);
+    ChildLaunch child;
+    child.in = ChildStream::read_file(path);
+    child.out = child.err = ChildStream::pipe();
+    run->start(launch, child);
     return run;
 }
 
-void WavorSession::start(const Launch& launch, int stdin_fd, int stdout_fd, int stderr_fd) {
-    std::vector<std::string> argv_words = {WAVOR_BINARY};
-    argv_words.insert(argv_words.end(), launch.args.begin(), launch.args.end());
+void WavorSession::start(const Launch& launch, ChildLaunch child) {
+    child.words = {WAVOR_BINARY};
+    child.words.insert(child.words.end(), launch.args.begin(), launch.args.end());
     // The runs play into SDL's silent "dummy" device unless a test names a driver: no test
     // sounds through the machine's speakers, or depends on whether it has any.
-    std::vector<std::string> extra = launch.env;
-    bool names_driver = std::any_of(extra.begin(), extra.end(), [](const std::string& setting) {
-        return setting.rfind("SDL_AUDIODRIVER=", 0) == 0;
+    child.env = launch.env;
+    bool names_driver = std::any_of(child.env.begin(), child.env.end(), [](const std::string& s) {
+        return s.starts_with("SDL_AUDIODRIVER=");
     });
-    if (!names_driver) extra.insert(extra.begin(), "SDL_AUDIODRIVER=dummy");
-    std::vector<std::string> env_words = environment_with(extra);
-    std::vector<char*> argv = pointers_to(argv_words);
-    std::vector<char*> envp = pointers_to(env_words);
-    fflush(nullptr);
-
-    int pid_pipe[2] = {-1, -1};
-    if (launch.as_job && pipe2(pid_pipe, O_CLOEXEC) != 0) return;
-    pid_t child = fork();
-    if (child == 0) {
-        if (terminal_) {
-            close(master_);
-            login_tty(stdin_fd);
-        } else {
-            dup2(stdin_fd, STDIN_FILENO);
-            dup2(stdout_fd, STDOUT_FILENO);
-            dup2(stderr_fd, STDERR_FILENO);
-        }
-        if (launch.as_job && terminal_)
-            run_as_job(argv.data(), envp.data(), pid_pipe[1], launch.from_background);
-        exec_wavor(argv.data(), envp.data());
-    }
-    pid_ = child;
-    if (launch.as_job && terminal_) {
-        close(pid_pipe[1]);
-        helper_pid_ = child;
-        pid_t job = -1;
-        while (read(pid_pipe[0], &job, sizeof job) < 0 && errno == EINTR) {
-        }
-        close(pid_pipe[0]);
-        pid_ = job;
-    }
+    if (!names_driver) child.env.insert(child.env.begin(), "SDL_AUDIODRIVER=dummy");
+    Child started = start_child(child);
+    pid_ = started.pid;
+    helper_pid_ = started.shell_pid;
+    input_ = started.in;
+    out_ = started.out;
+    err_ = started.err;
+    if (out_ >= 0) set_nonblocking(out_);
+    if (err_ >= 0) set_nonblocking(err_);
 }
 
 WavorSession::~WavorSession() {

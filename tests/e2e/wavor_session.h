@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -100,7 +102,7 @@ public:
 
 private:
     WavorSession() = default;
-    void start(const Launch& launch, int stdin_fd, int stdout_fd, int stderr_fd);
+    void start(const Launch& launch, ChildLaunch child);
     void pump(Milliseconds timeout);
     void reap(bool wait);
 

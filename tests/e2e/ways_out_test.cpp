@@ -6,15 +6,12 @@
 // Sound goes through SDL's own "disk" driver, so the real library path runs headless and what
 // the device was given can be read back.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +24,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "child_signals.h"
+#include "child_process.h"
 #include "sound_run.h"
 #include "wavor_session.h"
 
@@ -51,9 +48,6 @@ double swing(const std::vector<float>& samples, double seconds = 0) {
     auto [low, high] = std::minmax_element(samples.end() - (long)count, samples.end());
     return *high - *low;
 }
-
-// Does this wavor have recordings (--output) yet?
-bool binary_records() { return sound_e2e::help_mentions("--output"); }
 
 // ---- The table -----------------------------------------------------------------------------
 
@@ -171,41 +165,30 @@ void expect_silent_while_stopped(const std::vector<float>& played, size_t at_sto
 ExitStatus run_into_head(const std::vector<std::string>& words, const std::vector<std::string>& env,
                          bool& terminal_restored, std::string& shown) {
     int master = -1, slave = -1;
-    winsize size = {25, 80, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+    if (!open_pseudo_terminal(master, slave)) return {};
     termios at_start;
     tcgetattr(slave, &at_start);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return {};
 
-    std::vector<std::string> argv_words = {WAVOR_BINARY};
-    argv_words.insert(argv_words.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : argv_words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        restore_default_signals();
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(slave, STDERR_FILENO);
-        for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-        execv(WAVOR_BINARY, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
+    ChildLaunch launch;
+    launch.words = {WAVOR_BINARY};
+    launch.words.insert(launch.words.end(), words.begin(), words.end());
+    launch.env = env;
+    launch.terminal = slave;
+    launch.in = launch.err = ChildStream::descriptor(slave);
+    launch.out = ChildStream::pipe();
+    Child started = start_child(launch);
+    pid_t child = started.pid;
+    if (child < 0) return {};
+    int out = started.out;
 
     // head -n 3
     int lines = 0;
     char byte;
-    while (lines < 3 && read(out[0], &byte, 1) == 1) {
+    while (lines < 3 && read(out, &byte, 1) == 1) {
         shown += byte;
         if (byte == '\n') ++lines;
     }
-    close(out[0]);
+    close(out);
     std::this_thread::sleep_for(200ms);
     const char key = ' ';
     ssize_t ignored = write(master, &key, 1);
@@ -244,10 +227,8 @@ class WaysOut : public testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOut, LeavesNothingBehind) {
     const WayOut& way = GetParam();
-    bool recording_row = way.recording != RecordingTo::File;
-    if (!binary_records()) {
-        if (recording_row) GTEST_SKIP() << "this wavor has no recordings (--output) yet";
-    }
+    // A recording that cannot be written leaves no file to read back.
+    bool recording_refused = way.recording != RecordingTo::File;
     ScratchFolder folder;
     std::string device = folder.path("device.raw");
     std::string file;
@@ -265,10 +246,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
             break;
     }
     Launch launch{way.words, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device}};
-    if (binary_records())
-        launch.args.insert(launch.args.begin(), "--output=" + file);
-    else
-        device.clear();
+    launch.args.insert(launch.args.begin(), "--output=" + file);
 
     ExitStatus status;
     size_t played_when_stopped = 0;
@@ -306,8 +284,6 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     if (way.expected.error_message != nullptr) {
         EXPECT_NE(shown.find(way.expected.error_message), std::string::npos) << shown;
     }
-    if (device.empty()) return;  // no sound to look at in this wavor
-
     // The speaker: if a tone sounded, the device's last buffers are quiet.
     std::vector<float> played = read_raw_floats(device);
     if (way.expected.tone_sounded) {
@@ -319,7 +295,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     } else {
         EXPECT_LT(swing(played), 0.05) << "no tone was played";
     }
-    if (recording_row) return;
+    if (recording_refused) return;
     // The recording: complete, exactly what the device played, ending quiet.
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened) << sf_strerror(nullptr);

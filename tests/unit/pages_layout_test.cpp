@@ -1,11 +1,12 @@
-// The pages as a terminal shows them: heights, blank lines, widths, columns, the pieces each
-// block is written in, and the texts that must stand exactly as they are.
+// The pages as a terminal shows them: heights, blank lines, widths, columns and the pieces
+// each block is written in. What the pages say is theirs; these are the rules of their layout.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <sstream>
 
 #include "console/console.h"
+#include "core_run.h"
 #include "pages/pages.h"
 #include "pages_screen.h"
 #include "test_platform.h"
@@ -301,96 +302,28 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageLayout, testing::ValuesIn(LAYOUTS),
                              return name;
                          });
 
-bool written(const Writes& screen, const std::string& piece) {
-    for (const std::string& write : screen) {
-        if (write == piece) return true;
-    }
-    return false;
-}
+// ---- Column rules -------------------------------------------------------------------------
 
-// ---- Texts that stand exactly as they are ---------------------------------------------------
-
-struct FixedPiece {
-    PageCall call;
-    size_t screen;
-    const char* piece;
-};
-
-const FixedPiece FIXED_PIECES[] = {
-    {show_title_page, 0, "\n\tProgram:\tWAVOR"},
-    {show_title_page, 0, "\n\tVersion:\t" WAVOR_VERSION},
-    {show_disclaimer_page, 0, "\nDisclaimer and Limitation of Liability:"},
-    {show_disclaimer_page, 0, "\n--- -- ---- ------- ----------- -- ---------- -- "},
-    {show_disclaimer_page, 0, "--- ----- -----------"},
-    {show_disclaimer_page, 0, "\n"},
-    {show_disclaimer_page, 0, "\n\n"},
-    {show_about_page, 0, "\n\n\t\t\tThank you, and ENJOY!"},
-    {show_about_page, 0, "\n\n\t\t\tThe wavor developers"},
-    {show_research_pages, 0, "\n\t\tBrain frequency research findings (page 1)"},
-    {show_research_pages, 1, "\n\t\tBrain frequency research findings (page 2)"},
-    {show_research_pages, 2, "\n\t\tBrain frequency research findings (page 3)"},
-    {show_research_pages, 3, "\n\t\tBrain frequency research findings (page 4)"},
-    {show_research_pages, 0, "\nDelta:\t\t0.1 to 3 Hz."},
-    {show_research_pages, 0, "\nTheta:\t\t3 to 7 Hz."},
-    {show_research_pages, 0, "\nAlpha:\t\t7 to 13 Hz."},
-    {show_research_pages, 0, "\nBeta:\t\t13 to 30 Hz."},
-    {show_research_pages, 0, "\nHigh Beta:\t30 to 500 Hz."},
-    {show_usage_help, 0, "There are four ways to start wavor. "},
-    {show_usage_help, 0, "They are described bellow.\n\n\n"},
-    {show_usage_help, 0, "1)\twavor [/H] \n"},
-    {show_usage_help, 0, "\t      Help \n\n"},
-    {show_usage_help, 0, "\n\n\n"},
-    {show_usage_help, 0, "2)\twavor \n\n"},
-    {show_usage_help, 0, "3)\twavor begin \n"},
-    {show_usage_help, 0, "\t      Hertz \n\n"},
-    {show_usage_help, 1, "4)\twavor begin  ending  [/S:sec]  [/I:inc]  [/C:cnt]"},
-    {show_usage_help, 1, "\tPAGE 1\n"},
-    {show_usage_help, 2, "\tPAGE 2\n"},
-    {show_usage_help, 3, "\tPAGE 3\n"},
-    {show_usage_help, 1, "\t      Hertz  Hertz   How long   Hertz    Count    \n\n"},
-    {show_usage_help, 2, "\t      Hertz  Hertz   How long   Hertz    Count    \n\n"},
-    {show_usage_help, 3, "\t      Hertz  Hertz   How long   Hertz    Count    \n\n"},
-    {show_usage_help, 1, "<cnt>     Count range:        1 Time  to  1000 Times "},
-    {show_usage_help, 1, "   Default: 10 Times.\n"},
-    {show_usage_help, 1, "<sec>     Seconds range:      2 Secs  to   300 Secs  "},
-    {show_usage_help, 1, "   Default:  2 Seconds.\n"},
-    {show_usage_help, 1, "<inc>     Increment range:    1 Hz    to   100 Hz    "},
-    {show_usage_help, 1, "   Default:  1 Hertz.\n"},
-    {show_usage_help, 1, "<begin>   Hertz range:       35 Hz    to   655 Hz.\n"},
-    {show_usage_help, 1, "<ending>  Hertz range:       35 Hz    to   655 Hz.\n\n"},
-    {show_usage_help, 1, "\n\n"},
-    {show_usage_help, 3, "\nGOOD LUCK, and happy wavor.\n"},
-};
-
-TEST(PageTexts, FixedPiecesAreWrittenAsTheyStand) {
-    for (const FixedPiece& fixed : FIXED_PIECES) {
-        EXPECT_TRUE(written(screen_of(fixed.call, fixed.screen), fixed.piece))
-            << testing::PrintToString(std::string(fixed.piece));
-    }
-}
-
-TEST(PageTexts, TheElevenExamplesFollowTheirParagraphInOrder) {
-    const char* const examples[] = {
-        "\t 1)\twavor 35 45\n",
-        "\t 2)\twavor 45 35\n",
-        "\t 3)\twavor 35 45 /S:3 /C:2 /I:1\n",
-        "\t 4)\twavor 35 655 /I:10\n",
-        "\t 5)\twavor 35 655 /C:1000 /S:300\n",
-        "\t 6)\twavor 190 200 /S:10\n",
-        "\t 7)\twavor 35 655 /C:2\n",
-        "\t 8)\twavor 100 80 /I:5 /C:2\n",
-        "\t 9)\twavor 365\n",
-        "\t10)\twavor /H\n",
-        "\t11)\twavor 100 200 /I:5 /C:2 /S:10\n",
-    };
+TEST(PageTexts, TheElevenExamplesAreNumberedInOrderAndInTheirColumns) {
     Writes screen = screen_of(show_usage_help, 3);
-    // Newline run, synopsis, marker, captions, the six pieces of the paragraph.
-    ASSERT_EQ(screen.size(), 1u + 3 + 6 + 11 + 1);
-    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(screen[10 + i], examples[i]);
-    for (const char* example : examples) {
-        std::string row = render(example)[0];
-        EXPECT_EQ(row.find(')'), 10u) << example;  // the number ends at column 10
-        EXPECT_EQ(row.find("wavor"), 16u) << example;
+    // Newline run, synopsis, marker, captions, the six pieces of the paragraph, the examples.
+    ASSERT_GE(screen.size(), 1u + 3 + 6 + 11);
+    for (int number = 1; number <= 11; ++number) {
+        const std::string& example = screen[9 + number];
+        std::vector<std::string> rows = render(example);
+        ASSERT_EQ(rows.size(), 2u) << example;  // one line and its newline
+        const std::string& row = rows[0];
+        // The number right-aligned in two columns from column 8, the command at column 16.
+        EXPECT_EQ(row.substr(0, 11),
+                  "        " + std::string(number < 10 ? " " : "") + std::to_string(number) + ")")
+            << example;
+        EXPECT_EQ(row.substr(11, 5), "     ") << example;
+        size_t command = row.find("wavor ");
+        ASSERT_NE(command, std::string::npos) << example;
+        EXPECT_EQ(command, 16u) << example;
+        // What the example shows a user to type, the program takes as it stands.
+        test_platform::reset();
+        EXPECT_TRUE(check_increment(parse(row.substr(command + 6)))) << example;
     }
 }
 
@@ -442,7 +375,8 @@ TEST(PageTexts, UsageSynopsesAndCaptionsStandInTheirColumns) {
     std::vector<std::string> rows = render(joined(screen_of(show_usage_help, 0)));
     rows.erase(rows.begin(), rows.begin() + 18);
     // Rows: heading, two blanks, form 1 and its caption.
-    EXPECT_EQ(rows[3], "1)      wavor [/H] ");
+    EXPECT_EQ(rows[3].find("1)"), 0u) << rows[3];
+    EXPECT_EQ(rows[3].find("wavor"), 8u) << rows[3];
     EXPECT_EQ(rows[4].find("Help"), rows[3].find("[/H]"));
     EXPECT_EQ(rows[4].find("Help"), 14u);
     EXPECT_EQ(rows[4].back(), ' ');
@@ -482,49 +416,19 @@ TEST(PageTexts, ResearchTitleAndBandsStandInTheirColumns) {
 
 // ---- The entries of research pages 2 to 4 ---------------------------------------------------
 
-struct Entry {
-    const char* label;      // null: a blank line
-    const char* frequency;  // as shown, right-aligned in six columns
-    int continuation_lines;
-};
-
-const std::vector<Entry> ENTRIES[] = {
-    {{"Delta\t\t", "  1.00", 2},
-     {nullptr, nullptr, 0},
-     {"Theta\t\t", "  3.50", 1},
-     {"\t\t", "  5.50", 1},
-     {"\t\t", "  6.30", 1}},
-    {{"Alpha\t\t", "  7.00", 1},
-     {"\t\t", "  7.50", 3},
-     {"\t\t", "  7.83", 0},
-     {"\t\t", "  8.00", 0},
-     {"\t\t", "  8.30", 0},
-     {"\t\t", "  9.00", 1},
-     {"\t\t", " 10.50", 1},
-     {"\t\t", " 12.00", 0}},
-    {{"Beta\tFrom\t", " 13.00", 0},
-     {"\tto\t", " 30.00", 0},
-     {nullptr, nullptr, 0},
-     {"High\t\t", " 35.00", 0},
-     {"Beta\t\t", " 55.00", 0},
-     {"\t\t", " 63.00", 0},
-     {"\t\t", " 70.00", 0},
-     {"\t\t", " 80.00", 0},
-     {"\t\t", " 83.00", 0},
-     {"\t\t", " 90.00", 0},
-     {"\t\t", "105.00", 0},
-     {"\t\t", "108.00", 0},
-     {"\tFrom\t", "120.00", 0},
-     {"\tto\t", "500.00", 0}},
-};
-
+// An entry: the label cell, the frequency right-aligned in six columns from column 16, " Hz",
+// and the claim at column 27; its continuation lines stand under the claim. A claim ends with
+// a full stop, unless its sentence goes on in the next entry ("From ... to ..."); the last
+// word of such a sentence may stand further right. The frequencies rise from entry to entry.
 TEST(PageTexts, ResearchEntriesHaveTheirFormat) {
     std::vector<Writes> screens = screens_of(show_research_pages);
     ASSERT_EQ(screens.size(), 4u);
-    for (size_t page = 0; page < 3; ++page) {
+    double last_frequency = 0;
+    int entries = 0;
+    for (size_t page = 1; page < 4; ++page) {
         // After the newline run, the title and the blank line under it; the prompt is last.
         std::string text;
-        for (size_t i = 3; i + 1 < screens[page + 1].size(); ++i) text += screens[page + 1][i];
+        for (size_t i = 3; i + 1 < screens[page].size(); ++i) text += screens[page][i];
         ASSERT_EQ(text[0], '\n');
         // Each line as written (tabs kept) and as shown.
         std::vector<std::string> raw;
@@ -532,36 +436,46 @@ TEST(PageTexts, ResearchEntriesHaveTheirFormat) {
         for (std::string line; std::getline(lines, line);) raw.push_back(line);
         std::vector<std::string> rows = render(text.substr(1));
         ASSERT_EQ(raw.size(), rows.size());
-        size_t row = 0;
-        for (const Entry& entry : ENTRIES[page]) {
-            ASSERT_LT(row, rows.size()) << "page " << page + 2;
-            if (entry.label == nullptr) {
-                EXPECT_EQ(raw[row], "") << "page " << page + 2 << " row " << row;
-                ++row;
+        const std::regex frequency_cell("^ *[0-9]+\\.[0-9]{2}$");
+        bool sentence_goes_on = false;  // the entry before runs on into this one
+        bool in_claim = false;          // a continuation line may follow
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const std::string& line = rows[row];
+            std::string where =
+                "page " + std::to_string(page + 1) + " row " + std::to_string(row) + ": " + line;
+            bool ends_claim = row + 1 == rows.size() || !raw[row + 1].starts_with("\t\t\t   ");
+            if (raw[row].empty()) {
+                EXPECT_FALSE(sentence_goes_on) << where;
+                in_claim = false;
                 continue;
             }
-            const std::string& line = rows[row];
-            std::string cell = std::string(entry.label) + entry.frequency + " Hz";
-            EXPECT_EQ(raw[row].substr(0, cell.size()), cell) << raw[row];
-            EXPECT_EQ(line.substr(16, 6), entry.frequency) << line;
-            bool last_word_alone = std::string(entry.frequency) == "500.00";
-            size_t claim = last_word_alone ? 35 : 27;
-            EXPECT_EQ(line.substr(22, claim - 22), " Hz" + std::string(claim - 25, ' ')) << line;
-            EXPECT_NE(line[claim], ' ') << line;
-            for (int c = 1; c <= entry.continuation_lines; ++c) {
-                ASSERT_LT(row + c, rows.size());
-                EXPECT_EQ(raw[row + c].substr(0, 6), "\t\t\t   ") << raw[row + c];
-                EXPECT_EQ(rows[row + c].find_first_not_of(' '), 27u) << rows[row + c];
+            if (raw[row].starts_with("\t\t\t   ")) {
+                EXPECT_TRUE(in_claim) << where;
+                EXPECT_EQ(line.find_first_not_of(' '), 27u) << where;
+            } else {
+                ++entries;
+                ASSERT_GE(line.size(), 28u) << where;
+                EXPECT_EQ(line[15], ' ') << where;  // the label ends before the frequency
+                std::string cell = line.substr(16, 6);
+                ASSERT_TRUE(std::regex_match(cell, frequency_cell)) << where;
+                double frequency = std::stod(cell);
+                EXPECT_GT(frequency, last_frequency) << where;
+                last_frequency = frequency;
+                EXPECT_EQ(line.substr(22, 5), " Hz  ") << where;
+                size_t claim = line.find_first_not_of(' ', 27);
+                if (sentence_goes_on) {
+                    EXPECT_GE(claim, 27u) << where;
+                } else {
+                    EXPECT_EQ(claim, 27u) << where;
+                }
+                sentence_goes_on = line.substr(0, 16).find("From") != std::string::npos;
+                in_claim = true;
             }
-            row += 1 + entry.continuation_lines;
-            // A claim ends with a full stop, unless its sentence goes on in the "to" entry.
-            bool sentence_goes_on = std::string(entry.label).find("From") != std::string::npos;
-            if (!sentence_goes_on) {
-                EXPECT_EQ(rows[row - 1].back(), '.') << rows[row - 1];
-            }
+            if (ends_claim && !sentence_goes_on) EXPECT_EQ(line.back(), '.') << where;
         }
-        EXPECT_EQ(row, rows.size()) << "page " << page + 2 << " has more lines";
+        EXPECT_FALSE(sentence_goes_on) << "page " << page + 1 << " ends inside a sentence";
     }
+    EXPECT_GT(entries, 0);
 }
 
 }  // namespace
