@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 
@@ -39,7 +40,8 @@ void recording_failed(void) { request_run_end(2); }
 bool sound_begin(const SoundOptions& chosen, std::string& error) {
     options = chosen;
     // Port 61h as a PC powers up: the refresh and timer-2 status bits set, the speaker bits clear.
-    speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61);
+    speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61,
+                                          (float)pow(10.0, options.volume_db / 20.0));
     if (!options.output.empty()) {
         // A file past the size limit is a write error to report, not a reason to die.
         signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "run/command_line.h"
+#include "speaker/pc_speaker.h"
 
 namespace {
 
@@ -72,6 +73,29 @@ bool set_duration(HostOptions& o, std::string_view value) {
     return true;
 }
 
+// The highest --volume, in hundredths of a dB rounded down: at it no sound can clip.
+double highest_volume_db() {
+    return floor(20.0 * log10(PcSpeaker::highest_peak()) * 100.0) / 100.0;
+}
+
+bool set_volume(HostOptions& o, std::string_view value) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    double db = strtod(text.c_str(), &end);
+    double highest = highest_volume_db();
+    if (text.empty() || *end != '\0' || errno != 0 || !isfinite(db) ||
+        db < SoundOptions::LOWEST_VOLUME_DB || db > highest) {
+        char range[96];
+        snprintf(range, sizeof range, "from %.0f to %.2f (higher could clip)",
+                 SoundOptions::LOWEST_VOLUME_DB, highest);
+        return refuse(o, "option '--volume' needs a peak level in dB " + std::string(range) +
+                             ", not '" + text + "'");
+    }
+    o.sound.volume_db = db;
+    return true;
+}
+
 bool set_yes(HostOptions& o, std::string_view) {
     o.yes = true;
     return true;
@@ -88,7 +112,7 @@ const OptionRule OPTION_RULES[] = {
     {"--version", false, show_version}, {"--output", true, set_output},
     {"--rate", true, set_rate},         {"--render", false, set_render},
     {"--duration", true, set_duration}, {"--yes", false, set_yes},
-    {"--quiet", false, set_quiet},
+    {"--quiet", false, set_quiet},      {"--volume", true, set_volume},
 };
 
 // The options that only make sense together.
@@ -188,6 +212,8 @@ const char HOST_USAGE[] =
     "  --render           no sound device and no waiting: render the run into the\n"
     "                     --output file as fast as it goes; every prompt is answered\n"
     "                     with Enter and the tone is left alone\n"
+    "  --volume=DB        the tone's peak in dB of full scale, its edges' overshoot\n"
+    "                     included (default -6; at most -4.21, so nothing clips)\n"
     "  --duration=SECONDS end the run as if Esc were pressed once the tone has sounded\n"
     "                     that long (a sweep then stops after its current hold)\n"
     "  --yes              answer every page with Enter, so the tone starts at once\n"

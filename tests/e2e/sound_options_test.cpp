@@ -35,6 +35,8 @@ TEST_P(SoundOptionRefused, ExitsWithCode2BeforeAnyPage) {
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("no sound device"), std::string::npos) << run.errors;
+    struct stat ignored;
+    EXPECT_NE(stat(folder.path("x.wav").c_str(), &ignored), 0) << "a refused run made its file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "DurationZero", {"--duration=0", "440"}, "'--duration' needs a number of seconds"},
         RefusalCase{"DurationNotANumber", {"--duration=ten", "440"}, "'--duration'"},
+        RefusalCase{"VolumeThatCouldClip",
+                    {"--volume=-4.2", "--output=@x.wav", "440"},
+                    "'--volume' needs a peak level in dB from -300 to -4.21 (higher could clip)"},
+        RefusalCase{"VolumeAtFullScale", {"--volume", "0", "440"}, "to -4.21"},
+        RefusalCase{"VolumeNotANumber", {"--volume=loud", "440"}, "'--volume'"},
+        RefusalCase{"VolumeNotFinite", {"--volume=-inf", "440"}, "'--volume'"},
         RefusalCase{"OutputWithoutValue", {"440", "--output"}, "'--output' needs a value"},
         RefusalCase{"UnknownFileType", {"--output=@x.mp9", "440"}, "wavor: cannot write "},
         RefusalCase{"FolderThatDoesNotExist",
@@ -99,7 +107,8 @@ TEST(SoundOptions, OutputAsSeparateWordIsTaken) {
 TEST(SoundOptions, HelpNamesTheSoundOptions) {
     SoundResult run = run_wavor({{"--help"}});
     EXPECT_EQ(run.exit_code, 0);
-    for (const char* option : {"--output=FILE", "--rate=N", "--render", "--duration=SECONDS"}) {
+    for (const char* option :
+         {"--output=FILE", "--rate=N", "--render", "--duration=SECONDS", "--volume=DB"}) {
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     }
 }

@@ -1,6 +1,9 @@
 #include "process/host_options.h"
+#include "speaker/pc_speaker.h"
 
 #include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -65,5 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{
             "DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(HostOptionHelp, NamesTheHighestVolumeThatCannotClip) {
+    char highest[32];
+    snprintf(highest, sizeof highest, "at most %.2f,",
+             floor(20.0 * log10(PcSpeaker::highest_peak()) * 100.0) / 100.0);
+    EXPECT_NE(std::string(HOST_USAGE).find(highest), std::string::npos) << highest;
+}
 
 }  // namespace
