@@ -37,7 +37,7 @@ void recording_failed(void) { request_run_end(2); }
 
 }  // namespace
 
-bool sound_begin(const SoundOptions& chosen, std::string& error) {
+bool sound_begin(const SoundOptions& chosen, std::string& /*error*/) {
     options = chosen;
     // Port 61h as a PC powers up: the refresh and timer-2 status bits set, the speaker bits clear.
     speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61,
@@ -45,12 +45,9 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
     if (!options.output.empty()) {
         // A file past the size limit is a write error to report, not a reason to die.
         signal(SIGXFSZ, SIG_IGN);
+        // The file is created only when the tone starts (sound_tone_started): a run that
+        // ends before it leaves whatever was there as it was.
         recording = std::make_unique<RecordingWriter>();
-        // Four seconds of queue: room for the disk to stall a while at any rate.
-        if (!recording->open(options.output, options.rate, error, (size_t)options.rate * 4)) {
-            recording.reset();
-            return false;
-        }
         recording->set_failure_hook(recording_failed);
     }
     if (options.render) {
@@ -106,6 +103,17 @@ uint64_t sound_clock_now(void) {
     return sound_speaker().rendered_clock();
 }
 
+// Creates (or replaces) the recording's file, now that there is sound to put in it. False,
+// with the reason given and the run's end asked for, when it cannot be.
+static bool open_recording(void) {
+    std::string error;
+    // Four seconds of queue: room for the disk to stall a while at any rate.
+    if (recording->open(options.output, options.rate, error, (size_t)options.rate * 4)) return true;
+    report_error("%s", error.c_str());
+    request_run_end(2);
+    return false;
+}
+
 static void start_live_output(void) {
     std::string reason;
     if (!live->open_device(reason)) {
@@ -118,7 +126,8 @@ void sound_tone_started(void) {
     if (tone_start_ns.load(std::memory_order_acquire) >= 0) return;
     std::lock_guard<std::mutex> hold(tone_start_lock);
     if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return;
-    if (live) start_live_output();
+    bool recording_ready = !recording || open_recording();
+    if (live && recording_ready) start_live_output();
     tone_start_ns.store(sound_now_ns(), std::memory_order_release);
 }
 

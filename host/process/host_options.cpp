@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/recording_target.h"
 #include "run/command_line.h"
 #include "speaker/pc_speaker.h"
 
@@ -115,11 +116,18 @@ const OptionRule OPTION_RULES[] = {
     {"--quiet", false, set_quiet},      {"--volume", true, set_volume},
 };
 
-// The options that only make sense together.
+// The options that only make sense together, and the recording's file, checked before any page
+// so that a run never meets a refusal at the tone.
 void check_sound_options(HostOptions& options) {
     if (options.action != HostOptions::Run) return;
     if (options.quiet && !options.yes && !options.sound.render) {
         refuse(options, "--quiet needs --yes or --render: the pages could not be answered unseen");
+        return;
+    }
+    std::string error;
+    if (!options.sound.output.empty() &&
+        !check_recording_target(options.sound.output, options.sound.rate, error)) {
+        refuse(options, error);
         return;
     }
     if (!options.sound.render) return;

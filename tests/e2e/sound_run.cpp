@@ -59,6 +59,7 @@ SoundResult run_wavor(const SoundRun& run) {
     launch.out = ChildStream::write_file(out_path);
     launch.err = ChildStream::write_file(err_path);
     launch.file_size_limit = run.file_size_limit;
+    launch.user_id = run.user_id;
 
     auto started = std::chrono::steady_clock::now();
     Child child = start_child(launch);

@@ -20,6 +20,7 @@ struct SoundRun {
     int signal_number = 0;              // sent after `signal_after`, if not 0
     std::chrono::milliseconds signal_after{0};
     std::chrono::milliseconds timeout{20000};
+    int user_id = -1;  // run as this user (and group of the same number); -1: as the test
 };
 
 struct SoundResult {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -296,6 +297,11 @@ TEST_P(WaysOut, LeavesNothingBehind) {
         EXPECT_LT(swing(played), 0.05) << "no tone was played";
     }
     if (recording_refused) return;
+    if (!way.expected.tone_sounded) {
+        // No tone, nothing to keep: the file is made only when the tone starts.
+        EXPECT_FALSE(std::filesystem::exists(file)) << "a run that never sounded made " << file;
+        return;
+    }
     // The recording: complete, exactly what the device played, ending quiet.
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened) << sf_strerror(nullptr);

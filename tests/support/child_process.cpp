@@ -192,6 +192,9 @@ Child start_child(const ChildLaunch& launch) {
             rlimit limit = {(rlim_t)launch.file_size_limit, (rlim_t)launch.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (launch.user_id >= 0 &&
+            (setgid((gid_t)launch.user_id) != 0 || setuid((uid_t)launch.user_id) != 0))
+            _exit(126);
         if (as_job) {
             run_as_job(program.c_str(), argv.data(), envp.data(), pid_pipe[1],
                        launch.job == JobControl::Background);

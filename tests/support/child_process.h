@@ -55,6 +55,7 @@ struct ChildLaunch {
     JobControl job = JobControl::None;
     std::string folder;         // the working folder; empty: the test's own
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1: none
+    int user_id = -1;           // run as this user and the group of that number; -1: as the test
 };
 
 struct Child {

@@ -1,0 +1,129 @@
+#include "audio/recording_target.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include "audio/recording_writer.h"
+
+namespace {
+
+// The rates named when a type refuses the one asked for.
+const uint32_t COMMON_RATES[] = {8000,  11025, 12000, 16000, 22050,  24000, 32000,
+                                 44100, 48000, 88200, 96000, 176400, 192000};
+
+// A file in memory that takes every byte and keeps none: an encoder can start on it.
+struct NullSink {
+    sf_count_t position = 0;
+    sf_count_t length = 0;
+};
+
+sf_count_t sink_length(void* sink) { return static_cast<NullSink*>(sink)->length; }
+sf_count_t sink_seek(sf_count_t offset, int whence, void* sink) {
+    NullSink& s = *static_cast<NullSink*>(sink);
+    s.position = whence == SEEK_SET   ? offset
+                 : whence == SEEK_CUR ? s.position + offset
+                                      : s.length + offset;
+    return s.position;
+}
+sf_count_t sink_read(void*, sf_count_t, void*) { return 0; }
+sf_count_t sink_write(const void*, sf_count_t count, void* sink) {
+    NullSink& s = *static_cast<NullSink*>(sink);
+    s.position += count;
+    if (s.position > s.length) s.length = s.position;
+    return count;
+}
+sf_count_t sink_tell(void* sink) { return static_cast<NullSink*>(sink)->position; }
+
+std::string extension_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return path.substr(dot);
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// "8000, 12000 or 48000"
+std::string rates_allowed(int format) {
+    std::string list, last;
+    for (uint32_t rate : COMMON_RATES) {
+        if (!format_takes_rate(format, rate)) continue;
+        if (!last.empty()) list += (list.empty() ? "" : ", ") + last;
+        last = std::to_string(rate);
+    }
+    return list.empty() ? last : list + " or " + last;
+}
+
+// 0 when a file can be made in `folder`, else the reason (an errno value). An unnamed file
+// made and dropped at once (O_TMPFILE) asks the file system itself, so a read-only mount and
+// a root that may write anywhere are both answered right; it never shows in the folder. Where
+// the file system has no such files, the permission bits answer.
+int folder_refuses_files(const std::string& folder) {
+    int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        close(probe);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+bool refuse(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+bool format_takes_rate(int format, uint32_t sample_rate) {
+    SF_INFO info = {};
+    info.samplerate = (int)sample_rate;
+    info.channels = 1;
+    info.format = format;
+    if (!sf_format_check(&info)) return false;
+    SF_VIRTUAL_IO io = {sink_length, sink_seek, sink_read, sink_write, sink_tell};
+    NullSink sink;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (file == nullptr) return false;
+    sf_close(file);
+    return true;
+}
+
+bool check_recording_target(const std::string& path, uint32_t sample_rate, std::string& error) {
+    int format = recording_format_for(path);
+    if (format == 0) {
+        return refuse(error, "cannot write " + path +
+                                 ": unknown file type (use .wav, .flac, .ogg, .opus, .aiff, .au, "
+                                 ".caf or .w64)");
+    }
+    if (!format_takes_rate(format, sample_rate)) {
+        return refuse(error, extension_of(path) + " needs --rate=" + rates_allowed(format));
+    }
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode))
+            return refuse(error, "cannot write " + path + ": Is a directory");
+        // A file the user has made read-only is theirs to keep.
+        if (access(path.c_str(), W_OK) != 0)
+            return refuse(error, "cannot write " + path + ": " + strerror(errno));
+    }
+    std::string folder = folder_of(path);
+    struct stat place;
+    if (stat(folder.c_str(), &place) != 0)
+        return refuse(error, "cannot write " + path + ": " + strerror(errno));
+    if (!S_ISDIR(place.st_mode))
+        return refuse(error, "cannot write " + path + ": " + strerror(ENOTDIR));
+    int refused = folder_refuses_files(folder);
+    if (refused != 0) return refuse(error, "cannot write " + path + ": " + strerror(refused));
+    return true;
+}

@@ -1,0 +1,21 @@
+// The checks a recording's file passes before the first page, so that a run never gets as far
+// as the tone only to find that its file cannot be written: a type known by its extension, a
+// sample rate that type can hold, and a folder that exists and can be written to. Nothing is
+// created or changed by the checks.
+#ifndef WAVOR_HOST_RECORDING_TARGET_H
+#define WAVOR_HOST_RECORDING_TARGET_H
+
+#include <stdint.h>
+
+#include <string>
+
+// True when a recording at `path` at `sample_rate` can be made. Otherwise false, with the
+// message (without "wavor: ") in `error`, naming what is allowed.
+bool check_recording_target(const std::string& path, uint32_t sample_rate, std::string& error);
+
+// Whether libsndfile can write `format` (an SF_FORMAT_* word) at `sample_rate`: its format
+// check, then an encoder really started, in memory, as the encoders refuse some rates (Opus
+// takes five) that the format check lets through.
+bool format_takes_rate(int format, uint32_t sample_rate);
+
+#endif
