@@ -199,7 +199,9 @@ TEST_P(OutputRefused, ExitsWith2BeforeTheTitlePageAndKeepsTheOldFile) {
     size_t at = message.find('@');
     if (at != std::string::npos) message.replace(at, 1, path);
     EXPECT_EQ(run.errors, message);
-    if (old_file) EXPECT_EQ(bytes_of(path), before);
+    if (old_file) {
+        EXPECT_EQ(bytes_of(path), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
