@@ -203,6 +203,12 @@ HostOptions parse_host_options(int argc, const char* const* argv) {
     return options;
 }
 
+std::vector<HostOptionName> known_host_options() {
+    std::vector<HostOptionName> names;
+    for (const OptionRule& rule : OPTION_RULES) names.push_back({rule.name, rule.takes_value});
+    return names;
+}
+
 const char HOST_USAGE[] =
     "Usage: wavor [HOST OPTION]... [BEGIN [ENDING] [/S:sec] [/I:inc] [/C:cnt]] [/H]\n"
     "Sounds a steady tone of an exact frequency on an emulated PC speaker.\n"

@@ -25,4 +25,12 @@ HostOptions parse_host_options(int argc, const char* const* argv);
 // The short usage printed by --help.
 extern const char HOST_USAGE[];
 
+// Every option the parser knows, as it is written ("--output", "-h"), so that checks can
+// hold the help, the man page and the shell completion to the same list.
+struct HostOptionName {
+    std::string name;
+    bool takes_value;
+};
+std::vector<HostOptionName> known_host_options();
+
 #endif
