@@ -471,7 +471,9 @@ TEST(PageTexts, ResearchEntriesHaveTheirFormat) {
                 sentence_goes_on = line.substr(0, 16).find("From") != std::string::npos;
                 in_claim = true;
             }
-            if (ends_claim && !sentence_goes_on) EXPECT_EQ(line.back(), '.') << where;
+            if (ends_claim && !sentence_goes_on) {
+                EXPECT_EQ(line.back(), '.') << where;
+            }
         }
         EXPECT_FALSE(sentence_goes_on) << "page " << page + 1 << " ends inside a sentence";
     }
