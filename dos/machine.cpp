@@ -70,6 +70,9 @@ uint8_t port_read(uint16_t port) { return port_in(port); }
 
 void port_write(uint16_t port, uint8_t value) { port_out(port, value); }
 
+// DOS keeps no record of the run.
+void tone_event(const ToneEvent*) {}
+
 InterruptVector get_interrupt_vector(uint8_t number) {
     uint16_t segment;
     uint16_t offset;

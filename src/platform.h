@@ -53,6 +53,29 @@ void set_interrupt_vector(uint8_t number, InterruptVector handler);
 // The same body always yields the same entry.
 InterruptVector interrupt_entry(InterruptBody body, const InterruptVector* chain);
 
+// ---- The record of a run ---------------------------------------------------------------
+// What just happened to the tone, told right after the ports were written, so a target that
+// keeps a record of the run can note which tone sounded, why and when. Writes nothing to the
+// console; a target without a record does nothing.
+enum ToneEventKind : uint8_t {
+    ToneEventStart,     // the loop's first tone
+    ToneEventRetune,    // a key restarted the tone (changed or not)
+    ToneEventStep,      // the sweep moved on to its next tone
+    ToneEventTurn,      // the sweep turned at an end and started the tone inside it
+    ToneEventEsc,       // Esc: the gate is closed and the run ends
+    ToneEventSweepEnd,  // the count is used up: the gate is closed and the run ends
+};
+
+struct ToneEvent {
+    ToneEventKind kind;
+    uint16_t key;        // the key that caused it (ToneEventRetune, ToneEventEsc); else 0
+    uint16_t requested;  // Centihertz: the tone now sounding (for a stop: as it was)
+    uint16_t divisor;    // what channel 2 was loaded with
+    int16_t cnt;         // the sweep's pass count left
+};
+
+void tone_event(const ToneEvent* event);
+
 // ---- Contracts ---------------------------------------------------------------------------
 // A contract of the program is broken (see contract.h): a fault in the program itself, never
 // in what it was given. Reports the source file, line, the condition and the reason it had to

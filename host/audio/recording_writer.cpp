@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 #include <strings.h>
+#include <time.h>
 
 #include <chrono>
 
@@ -47,6 +48,25 @@ int recording_format_for(const std::string& path) {
 
 RecordingWriter::~RecordingWriter() { close(); }
 
+void RecordingWriter::write_tags() {
+    time_t now = time(nullptr);
+    tm parts;
+    gmtime_r(&now, &parts);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    // A format without a place for a tag refuses it, which is no fault of the recording.
+    const struct {
+        int kind;
+        const std::string& text;
+    } strings[] = {{SF_STR_TITLE, tags_.title},
+                   {SF_STR_SOFTWARE, tags_.software},
+                   {SF_STR_COMMENT, tags_.comment}};
+    for (const auto& s : strings) {
+        if (!s.text.empty()) sf_set_string(file_, s.kind, s.text.c_str());
+    }
+    sf_set_string(file_, SF_STR_DATE, date);
+}
+
 bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
                            size_t queue_frames) {
     CONTRACT(queue_frames > 0, "the queue's positions wrap around its size");
@@ -84,6 +104,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
         // outside [-1, 1] must never wrap around in an integer file.
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
+    write_tags();
     ring_.assign(queue_frames, 0.0f);
     head_ = tail_ = 0;
     stopping_ = false;

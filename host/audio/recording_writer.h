@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/recording_tags.h"
+
 // The libsndfile format for `path`'s extension (case-insensitive), or 0 when the extension is
 // not one we can write.
 int recording_format_for(const std::string& path);
@@ -37,6 +39,9 @@ public:
     ~RecordingWriter();  // closes the file if still open
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // Tags for the file, set when open() creates it.
+    void set_tags(const RecordingTags& tags) { tags_ = tags; }
 
     // Creates the file (mono, `sample_rate`) and starts the writer thread. On failure returns
     // false and sets `error` to "cannot write PATH: reason".
@@ -71,7 +76,10 @@ private:
     bool write_out(const float* samples, size_t frames);
     void fail(const std::string& reason);
 
+    void write_tags();
+
     std::string path_;
+    RecordingTags tags_;
     struct sf_private_tag* file_ = nullptr;
     std::vector<float> ring_;
     std::atomic<uint64_t> head_{0};  // frames pushed, ever

@@ -17,6 +17,7 @@
 #include "base/time_source.h"
 #include "base/time_units.h"
 #include "contract.h"
+#include "sound/speaker.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
@@ -33,7 +34,10 @@ TimeSource previous_time_source;
 std::atomic<int64_t> tone_start_ns{-1};
 std::mutex tone_start_lock;
 
-void recording_failed(void) { request_run_end(2); }
+void recording_failed(void) {
+    note_run_end_cause("error");
+    request_run_end(2);
+}
 
 }  // namespace
 
@@ -48,6 +52,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& /*error*/) {
         // The file is created only when the tone starts (sound_tone_started): a run that
         // ends before it leaves whatever was there as it was.
         recording = std::make_unique<RecordingWriter>();
+        recording->set_tags(options.tags);
         recording->set_failure_hook(recording_failed);
     }
     if (options.render) {
@@ -144,6 +149,18 @@ void sound_resume(void) {
 int64_t sound_now_ns(void) { return offline ? offline->now_ns() : monotonic_ns(); }
 
 int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }
+
+int64_t sound_recording_frame_at(uint64_t clock) {
+    if (options.output.empty()) return -1;
+    // The speaker's frames and the recording's are the same: it takes every frame rendered.
+    const uint64_t first_recorded_frame = 0;
+    const uint64_t timer_hz = TIMER_CLOCK_X100 / 100;
+    uint64_t frame =
+        (uint64_t)(((unsigned __int128)clock * options.rate + timer_hz - 1) / timer_hz);
+    return frame < first_recorded_frame ? 0 : (int64_t)(frame - first_recorded_frame);
+}
+
+uint32_t sound_rate(void) { return options.rate; }
 
 bool sound_renders_offline(void) { return offline != nullptr; }
 

@@ -39,6 +39,12 @@ void sound_resume(void);
 int64_t sound_now_ns(void);
 // When the tone first started, in sound_now_ns's time; -1 before.
 int64_t sound_tone_start_ns(void);
+// The recording's frame in which a port write stamped `clock` is heard (the first frame at or
+// after it); -1 without a recording. Still answers after sound_end.
+int64_t sound_recording_frame_at(uint64_t clock);
+// Samples per second of the sound and the recording.
+uint32_t sound_rate(void);
+
 // An offline render: no device, the clock follows the rendered audio.
 bool sound_renders_offline(void);
 // Offline: renders until sound_now_ns() has reached `deadline_ns`.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "audio/recording_tags.h"
+
 struct SoundOptions {
     static constexpr uint32_t DEFAULT_RATE = 48000;
     static constexpr uint32_t LOWEST_RATE = 8000;
@@ -18,6 +20,7 @@ struct SoundOptions {
     bool render = false;           // --render: offline, into the recording, as fast as it goes
     int64_t duration_ns = 0;       // --duration: Esc once this much tone has sounded; 0: never
     double volume_db = DEFAULT_VOLUME_DB;  // --volume: the tone's peak in dB of full scale
+    RecordingTags tags;            // what the recording is tagged with
 };
 
 #endif

@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include "contract.h"
+
+#include "base/report.h"
 #include "platform.h"
 #include "sound/speaker.h"
 
@@ -14,6 +17,8 @@ const int MAX_PARTS = 8;
 RunHooks parts[MAX_PARTS];
 int part_count = 0;
 bool finished = false;
+// Noted from any thread (a recording that fails does so on its writer thread).
+std::atomic<const char*> end_cause{nullptr};
 
 }  // namespace
 
@@ -23,6 +28,13 @@ void register_run_hooks(const RunHooks& hooks) {
              "out would leave its device or terminal as the run had it");
     parts[part_count++] = hooks;
 }
+
+void note_run_end_cause(const char* cause) {
+    const char* none = nullptr;
+    end_cause.compare_exchange_strong(none, cause);
+}
+
+const char* run_end_cause(void) { return end_cause.load(); }
 
 void finish_run(void) {
     if (finished) return;
@@ -39,6 +51,7 @@ void end_run(int exit_code) {
 }
 
 void end_run_by_signal(int signal_number) {
+    note_run_end_cause("signal");
     finish_run();
     raise_with_default_action(signal_number);
     _exit(128 + signal_number);

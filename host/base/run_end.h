@@ -18,6 +18,11 @@ struct RunHooks {
 // a resume calls them in the order registered, so each part comes back on what it sits on.
 void register_run_hooks(const RunHooks& hooks);
 
+// Why the run is ending, for the record of the run: the first cause noted counts ("signal",
+// "input_end", "output_closed", "error"); null while none is. Safe from any thread.
+void note_run_end_cause(const char* cause);
+const char* run_end_cause(void);
+
 // Does the end of the run once; later calls do nothing.
 void finish_run(void);
 // finish_run, then the process exits with `exit_code`.

@@ -3,6 +3,10 @@
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -107,6 +111,45 @@ bool set_quiet(HostOptions& o, std::string_view) {
     return true;
 }
 
+// A file of the record: written only once the tone starts, so here it is only checked that
+// it could be (a file there that can be written, or a folder that a file can be made in).
+bool set_record_file(HostOptions& o, std::string_view value, const char* option,
+                     std::string& path) {
+    if (value.empty()) return refuse(o, std::string("option '") + option + "' needs a file name");
+    path = std::string(value);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return refuse(o, "cannot write " + path + ": it is a folder");
+        if (access(path.c_str(), W_OK) != 0)
+            return refuse(o, "cannot write " + path + ": " + strerror(errno));
+        return true;
+    }
+    if (errno != ENOENT) return refuse(o, "cannot write " + path + ": " + strerror(errno));
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return refuse(o, "cannot write " + path + ": " + strerror(errno));
+    return true;
+}
+
+bool set_log(HostOptions& o, std::string_view value) {
+    return set_record_file(o, value, "--log", o.record.log);
+}
+
+bool set_labels(HostOptions& o, std::string_view value) {
+    return set_record_file(o, value, "--labels", o.record.labels);
+}
+
+bool set_plot(HostOptions& o, std::string_view value) {
+    std::string text(value);
+    if (text.size() < 4 || strcasecmp(text.c_str() + text.size() - 4, ".svg") != 0)
+        return refuse(
+            o, "option '--plot' draws SVG: give a file name ending in .svg, not '" + text + "'");
+    return set_record_file(o, value, "--plot", o.record.plot);
+}
+
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
     {"--help", false, show_help},       {"-h", false, show_help},
@@ -114,7 +157,29 @@ const OptionRule OPTION_RULES[] = {
     {"--rate", true, set_rate},         {"--render", false, set_render},
     {"--duration", true, set_duration}, {"--yes", false, set_yes},
     {"--quiet", false, set_quiet},      {"--volume", true, set_volume},
+    {"--duration", true, set_duration}, {"--log", true, set_log},
+    {"--labels", true, set_labels},     {"--plot", true, set_plot},
 };
+
+// Two of the run's files under one name would overwrite each other.
+void check_distinct_files(HostOptions& options) {
+    if (options.action != HostOptions::Run) return;
+    struct Named {
+        const char* option;
+        const std::string& path;
+    } files[] = {{"--output", options.sound.output},
+                 {"--log", options.record.log},
+                 {"--labels", options.record.labels},
+                 {"--plot", options.record.plot}};
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t k = i + 1; k < 4; ++k) {
+            if (files[i].path.empty() || files[i].path != files[k].path) continue;
+            refuse(options, std::string(files[i].option) + " and " + files[k].option +
+                                " name the same file '" + files[i].path + "'");
+            return;
+        }
+    }
+}
 
 // The options that only make sense together, and the recording's file, checked before any page
 // so that a run never meets a refusal at the tone.
@@ -200,6 +265,7 @@ HostOptions parse_host_options(int argc, const char* const* argv) {
         if (used_next) ++i;
     }
     check_sound_options(options);
+    check_distinct_files(options);
     return options;
 }
 
@@ -234,4 +300,10 @@ const char HOST_USAGE[] =
     "                     that long (a sweep then stops after its current hold)\n"
     "  --yes              answer every page with Enter, so the tone starts at once\n"
     "  --quiet            write none of the program's text (with --yes or --render)\n"
+    "  --log=FILE         a line per tone as it sounds: when (UTC, and seconds by the\n"
+    "                     audio clock), why (start, key, sweep step, turn, stop), the\n"
+    "                     frequency asked for and produced, the recording's frame;\n"
+    "                     CSV, or JSON Lines when FILE ends in .jsonl\n"
+    "  --labels=FILE      the tones as an Audacity label track, in the recording's time\n"
+    "  --plot=FILE.svg    a picture of the tones against time, as SVG\n"
     "  --                 pass every later word to the program unchanged\n";

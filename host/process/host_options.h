@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/sound_options.h"
+#include "record/record_options.h"
 
 struct HostOptions {
     enum Action { Run, ShowHelp, ShowVersion, Refuse };
@@ -16,6 +17,7 @@ struct HostOptions {
     SoundOptions sound;              // --output, --rate, --render, --duration
     bool yes = false;                // --yes: every page answered with Enter
     bool quiet = false;              // --quiet: none of the program's text written
+    RecordOptions record;            // --log, --labels, --plot
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

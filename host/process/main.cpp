@@ -9,10 +9,13 @@
 #include "base/run_end.h"
 #include "base/signals.h"
 #include "process/host_options.h"
+#include "process/run_tags.h"
 #include "process/terminal.h"
 #include "process/version_text.h"
+#include "record/run_record.h"
 #include "run/run_program.h"
 #include "seam/console.h"
+#include "seam/ports.h"
 #include "seam/scripted_keys.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,11 @@ int main(int argc, char** argv) {
     }
 
     install_signal_handlers();
+    options.sound.tags = run_tags(options.words);
+    options.record.last_word = !options.quiet;
+    // Before the sound: the record is completed once the sound has ended.
+    run_record_begin(options.record, options.sound.tags.title, options.sound.output,
+                     gate_closed_clock);
     std::string sound_error;
     if (!sound_begin(options.sound, sound_error)) {
         report_error("%s", sound_error.c_str());

@@ -26,7 +26,11 @@ void wait_for_room(void) {
 }
 
 [[noreturn]] void output_failed(int error) {
-    if (error == EPIPE || error == EIO) end_run(0);
+    if (error == EPIPE || error == EIO) {
+        note_run_end_cause("output_closed");
+        end_run(0);
+    }
+    note_run_end_cause("error");
     report_error("cannot write to standard output: %s", strerror(error));
     end_run(2);
 }

@@ -96,7 +96,10 @@ extern "C" uint8_t key_read(void) {
             next_test_at_once = true;
             return decoder.take_key();
         }
-        if (input_ended) end_run(0);
+        if (input_ended) {
+            note_run_end_cause("input_end");
+            end_run(0);
+        }
         gather_input(-1);
     }
 }

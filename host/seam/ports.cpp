@@ -2,14 +2,33 @@
 // timer clock of the moment it is made, in the audio's own time (live: where "now" falls in
 // what is being played; offline: the clock rendered so far), so it sounds exactly when it
 // was made. Safe from any thread: the speaker takes its own lock.
+#include "seam/ports.h"
+
+#include <atomic>
+
 #include "audio/sound.h"
 #include "platform.h"
 #include "sound/speaker.h"
 #include "speaker/pc_speaker.h"
 
+namespace {
+
+std::atomic<bool> gate_open{false};
+std::atomic<uint64_t> opened_clock{0}, closed_clock{0};
+
+}  // namespace
+
 extern "C" uint8_t port_read(uint16_t port) { return sound_speaker().port_read(port); }
 
 extern "C" void port_write(uint16_t port, uint8_t value) {
-    if (port == SYSTEM_CONTROL_PORT && (value & SPEAKER_BITS) == SPEAKER_BITS) sound_tone_started();
-    sound_speaker().port_write(port, value, sound_clock_now());
+    bool opens = port == SYSTEM_CONTROL_PORT && (value & SPEAKER_BITS) == SPEAKER_BITS;
+    if (opens) sound_tone_started();
+    uint64_t clock = sound_clock_now();
+    sound_speaker().port_write(port, value, clock);
+    if (port == SYSTEM_CONTROL_PORT && gate_open.exchange(opens) != opens) {
+        (opens ? opened_clock : closed_clock).store(clock);
+    }
 }
+
+uint64_t gate_opened_clock(void) { return opened_clock.load(); }
+uint64_t gate_closed_clock(void) { return closed_clock.load(); }

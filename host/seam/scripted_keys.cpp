@@ -52,6 +52,8 @@ bool scripted_key_test(bool at_once, bool* waiting) {
     return true;
 }
 
+bool scripted_esc_given(void) { return esc_given; }
+
 bool scripted_key_read(uint8_t* key) {
     if (esc_due()) {
         esc_given = true;

@@ -14,5 +14,7 @@ void scripted_keys_begin(int64_t duration_ns, bool answer_pages);
 // answer. `at_once`: this test is a single look after other work, not one of an idle loop's.
 bool scripted_key_test(bool at_once, bool* waiting);
 bool scripted_key_read(uint8_t* key);
+// The Esc of --duration has been given.
+bool scripted_esc_given(void);
 
 #endif

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "contract.h"
 #include "run/report_line.h"
+#include "run/tone_record.h"
 #include "sound/hold_timer.h"
 #include "sound/speaker.h"
 
@@ -10,6 +11,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     CONTRACT(settings.begin + settings.inc <= settings.ending,
              "check_increment lets no sweep start whose step is larger than its span");
     hold_hundredths(settings.hold);
+    uint16_t sounding = state.current;
 
     // Moving from `position`, not `current`, keeps a retuning key from shifting the sweep.
     // The ends never exceed 65500 and a step 10000, so the signed arithmetic cannot overflow;
@@ -17,6 +19,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     int32_t step = (int32_t)settings.inc;
     int32_t next = state.up ? state.position + step : state.position - step;
     state.current = (uint16_t)next;
+    bool turned = next < (int32_t)settings.begin || next > (int32_t)settings.ending;
     if (next < (int32_t)settings.begin) {
         state.current = (uint16_t)(settings.begin + settings.inc);
         state.up = true;
@@ -31,6 +34,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     // sounded.
     if (state.cnt == 0) {
         speaker_off();
+        record_tone(ToneEventSweepEnd, state, sounding);
         console_text(CLEAR_24);
         return SweepEnded;
     }
@@ -40,6 +44,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     speaker_off();
     speaker_set_frequency(state.current);
     speaker_on();
+    record_tone(turned ? ToneEventTurn : ToneEventStep, state, state.current);
     print_report_line(state.current);
     return SweepGoesOn;
 }

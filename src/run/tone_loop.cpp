@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "run/report_line.h"
 #include "run/sweep.h"
+#include "run/tone_record.h"
 #include "run/tone_state.h"
 #include "sound/speaker.h"
 
@@ -31,11 +32,12 @@ uint16_t apply_tuning_key(uint16_t current, uint16_t key) {
     return current;
 }
 
-static void start_tone(uint16_t current) {
+static void start_tone(const ToneLoopState& state, ToneEventKind kind) {
     // The report comes before the speaker is reprogrammed.
-    print_report_line(current);
-    speaker_set_frequency(current);
+    print_report_line(state.current);
+    speaker_set_frequency(state.current);
     speaker_on();
+    record_tone(kind, state, state.current);
 }
 
 int16_t run_tone_loop(const RunSettings& settings) {
@@ -44,8 +46,8 @@ int16_t run_tone_loop(const RunSettings& settings) {
     // Drops what is left in the keyboard, such as the second half of an extended key that
     // closed the summary.
     while (key_waiting()) key_read();
-    for (;;) {
-        start_tone(state.current);
+    for (ToneEventKind kind = ToneEventStart;; kind = ToneEventRetune) {
+        start_tone(state, kind);
         for (;;) {
             if (settings.mode == AutomaticMode && sweep_step(state, settings) == SweepEnded) {
                 return 0;
@@ -60,6 +62,7 @@ int16_t run_tone_loop(const RunSettings& settings) {
         } while (key_waiting());
         if (state.key == ESC) {
             speaker_off();
+            record_tone(ToneEventEsc, state, state.current);
             console_text(CLEAR_24);
             return 0;
         }

@@ -28,8 +28,13 @@ TEST(KeyboardSession, RetunesAtEachKeyAndRestoresTheTerminal) {
                   "Frequency requested= 550 Hz,  Frequency calculated= 550.1 Hz",
                   "Frequency requested= 550 Hz,  Frequency calculated= 550.1 Hz",
               }));
-    // Esc scrolls the screen clear: the output ends with 24 newlines after the last report.
-    EXPECT_TRUE(run->output().ends_with("550.1 Hz\n" + std::string(24, '\n')));
+    // Esc scrolls the screen clear: 24 newlines after the last report. Then the last word on
+    // standard error: how many tones, how long, the last one.
+    const std::string& out = run->output();
+    size_t cleared = out.find("550.1 Hz\n" + std::string(24, '\n') + "wavor: 4 tones, ");
+    ASSERT_NE(cleared, std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with(" of tone; the last 550 Hz (produced 550.106039 Hz)\n")) << out;
+    EXPECT_EQ(out.find('\n', cleared + 33), out.size() - 1) << out;
     EXPECT_TRUE(run->terminal_as_at_start())
         << describe_settings(run->settings_now())
         << "\nat start: " << describe_settings(run->settings_at_start());

@@ -46,6 +46,7 @@ struct Machine {
     bool channel2_expect_high = false;
     uint16_t divisor = 0;
     std::vector<uint16_t> loads;
+    std::vector<RecordedToneEvent> tone_events;
     int64_t now = 0;
     int64_t step = 1;
     int64_t time_of_day_offset = 0;  // hundredths
@@ -81,6 +82,7 @@ void reset() {
     m.channel2_expect_high = false;
     m.divisor = 0;
     m.loads.clear();
+    m.tone_events.clear();
     // 2026-12-22 10:00:00.00 UTC
     m.now = INT64_C(1798538400) * 100;
     m.step = 1;
@@ -133,6 +135,7 @@ void set_port_61(uint8_t value) { machine().port61 = value; }
 uint8_t port_61() { return machine().port61; }
 uint16_t channel2_divisor() { return machine().divisor; }
 const std::vector<uint16_t>& channel2_loads() { return machine().loads; }
+const std::vector<RecordedToneEvent>& tone_events() { return machine().tone_events; }
 
 void set_clock(int64_t hundredths_since_1970) { machine().now = hundredths_since_1970; }
 void set_clock_step(int64_t hundredths) { machine().step = hundredths; }
@@ -260,6 +263,12 @@ void port_write(uint16_t port, uint8_t value) {
             m.channel2_expect_high = false;
         }
     }
+}
+
+void tone_event(const ToneEvent* event) {
+    Machine& m = machine();
+    std::lock_guard guard(m.lock);
+    m.tone_events.push_back({*event, m.ports.size(), m.output.size()});
 }
 
 InterruptVector get_interrupt_vector(uint8_t number) {

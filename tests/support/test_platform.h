@@ -59,6 +59,14 @@ uint16_t channel2_divisor();
 // Every divisor loaded into channel 2 since reset, in order.
 const std::vector<uint16_t>& channel2_loads();
 
+// A tone event the core told, with how many port accesses and how much output came before it.
+struct RecordedToneEvent {
+    ToneEvent event;
+    size_t ports_before;
+    size_t output_before;
+};
+const std::vector<RecordedToneEvent>& tone_events();
+
 // The clock, as hundredths of a second since 1970 (UTC; the time of day is UTC too).
 void set_clock(int64_t hundredths_since_1970);
 // The time of day is shown this many minutes ahead of UTC (0 after reset), as a local clock.

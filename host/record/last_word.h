@@ -1,0 +1,21 @@
+// The line a run that sounded leaves on a terminal's standard error once the screen has been
+// scrolled clear: how many tones, how long they sounded, the last one, and where the record is.
+#ifndef WAVOR_RECORD_LAST_WORD_H
+#define WAVOR_RECORD_LAST_WORD_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "record/tone_row.h"
+
+// `rows`: the tones and the stop; `tone_ends`: the clock each ended at (absolute, as
+// `first_clock`). `recording`, `log`: the files' names, or empty.
+std::string last_word(const std::vector<ToneRow>& rows, const std::vector<uint64_t>& tone_ends,
+                      uint64_t first_clock, const std::string& recording, const std::string& log);
+
+// 12.06 s, 3 min 22.05 s, 2 h 03 min 22 s
+std::string duration_text(double seconds);
+
+#endif

@@ -1,0 +1,240 @@
+#include "record/run_record.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+#include "audio/recording_cues.h"
+#include "audio/sound.h"
+#include "base/report.h"
+#include "base/run_end.h"
+#include "base/time_source.h"
+#include "base/time_units.h"
+#include "record/label_track.h"
+#include "record/last_word.h"
+#include "record/log_format.h"
+#include "record/record_file.h"
+#include "record/run_plot.h"
+#include "record/tone_row.h"
+#include "sound/speaker.h"
+
+namespace {
+
+struct Record {
+    RecordOptions options;
+    std::string title;
+    std::string recording;
+    LogFormat log_format = LogFormat::Csv;
+    RecordFile log, labels;
+
+    bool started = false;
+    bool stopped = false;
+    bool offline = false;  // a render: wall time follows the audio
+    uint64_t first_clock = 0;
+    int64_t first_utc_ns = 0;
+    std::vector<ToneRow> rows;        // every tone and the stop, for the plot and the last word
+    std::vector<uint64_t> tone_ends;  // the clock each tone of `rows` ended at (0: sounding)
+    std::vector<CuePoint> cues;
+    uint64_t (*gate_closed_clock)(void) = nullptr;
+};
+
+Record record;
+std::recursive_mutex record_lock;
+
+const uint64_t TIMER_HZ = TIMER_CLOCK_X100 / 100;
+
+// The speaker's frame in which `clock` is heard.
+uint64_t frame_of(uint64_t clock) {
+    return (uint64_t)(((unsigned __int128)clock * sound_rate() + TIMER_HZ - 1) / TIMER_HZ);
+}
+
+// Time since the first tone. A render's writes fall on frame boundaries, whose clock stamps
+// are rounded down to whole clocks: its time is counted in frames, so a hold of 3.01 s is
+// exactly that.
+int64_t since_first_ns(uint64_t clock) {
+    if (record.offline) {
+        uint64_t frames = frame_of(clock) - frame_of(record.first_clock);
+        return (int64_t)((unsigned __int128)frames * NS_PER_SECOND / sound_rate());
+    }
+    return (
+        int64_t)(((unsigned __int128)(clock - record.first_clock) * NS_PER_SECOND + TIMER_HZ / 2) /
+                 TIMER_HZ);
+}
+
+int64_t utc_at(uint64_t clock) {
+    return record.offline ? record.first_utc_ns + since_first_ns(clock) : host_time_now_ns();
+}
+
+// Seconds in the recording (by its frames) when there is one, else since the first tone.
+double label_seconds(uint64_t clock) {
+    int64_t frame = sound_recording_frame_at(clock);
+    if (frame >= 0) return (double)frame / sound_rate();
+    return (double)since_first_ns(clock) / NS_PER_SECOND;
+}
+
+ToneRow row_at(uint64_t clock, const char* event) {
+    ToneRow row;
+    row.utc_ns = utc_at(clock);
+    row.clock = clock - record.first_clock;
+    row.since_ns = since_first_ns(clock);
+    row.event = event;
+    row.frame = sound_recording_frame_at(clock);
+    return row;
+}
+
+void begin_files(uint64_t clock) {
+    record.started = true;
+    record.first_clock = clock;
+    record.offline = sound_renders_offline();
+    record.first_utc_ns = host_time_now_ns();
+    record.log.write(log_header(record.log_format));
+    record.labels.create();
+}
+
+void add_row(const ToneRow& row) {
+    record.log.write(log_line(record.log_format, row));
+    if (row.frame >= 0) {
+        std::string text = row.event == "stop" ? "stop (" + row.why + ")" : tone_text(row.divisor);
+        record.cues.push_back({(uint64_t)row.frame, text});
+    }
+}
+
+// The tone sounding until now ends at `end_clock`: its label is written.
+void end_last_tone(uint64_t end_clock) {
+    if (record.rows.empty() || record.tone_ends.back() != 0) return;
+    record.tone_ends.back() = end_clock;
+    const ToneRow& tone = record.rows.back();
+    uint64_t start_clock = tone.clock + record.first_clock;
+    record.labels.write(
+        label_line(label_seconds(start_clock), label_seconds(end_clock), tone_text(tone.divisor)));
+}
+
+const char* event_word(ToneEventKind kind) {
+    switch (kind) {
+        case ToneEventStart: return "start";
+        case ToneEventRetune: return "retune";
+        case ToneEventStep: return "step";
+        case ToneEventTurn: return "turn";
+        default: return "stop";
+    }
+}
+
+void write_stop(uint64_t closed_clock, uint16_t key, const char* why, int32_t count) {
+    if (!record.started || record.stopped) return;
+    record.stopped = true;
+    const ToneRow last = record.rows.back();
+    uint64_t start_clock = last.clock + record.first_clock;
+    if (closed_clock < start_clock) closed_clock = start_clock;
+    end_last_tone(closed_clock);
+    ToneRow row = row_at(closed_clock, "stop");
+    row.key = key;
+    row.why = why;
+    row.requested = last.requested;
+    row.divisor = last.divisor;
+    row.count = count;
+    add_row(row);
+    record.rows.push_back(row);
+    record.tone_ends.push_back(closed_clock);
+}
+
+std::vector<PlotStep> plot_steps(void) {
+    std::vector<PlotStep> steps;
+    for (size_t i = 0; i < record.rows.size(); ++i) {
+        const ToneRow& row = record.rows[i];
+        if (row.event == "stop") break;
+        uint64_t end =
+            record.tone_ends[i] != 0 ? record.tone_ends[i] - record.first_clock : row.clock;
+        steps.push_back({(double)row.since_ns / NS_PER_SECOND,
+                         (double)since_first_ns(end + record.first_clock) / NS_PER_SECOND,
+                         (double)TIMER_HZ / (row.divisor == 0 ? 65536.0 : (double)row.divisor),
+                         row.event == "turn"});
+    }
+    return steps;
+}
+
+// After the sound has ended: the stop (for a run ended by a signal, the end of the input, an
+// error), the files completed, the cue points added to the closed recording, the last word.
+void complete_record(void) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    if (!record.started) {
+        // A run without a tone: a log with its header alone, where none was.
+        if (record.log.wanted() && record.log.create_if_absent()) {
+            record.log.write(log_header(record.log_format));
+        }
+        record.log.close();
+        return;
+    }
+    const char* cause = run_end_cause();
+    write_stop(record.gate_closed_clock(), 0, cause != nullptr ? cause : "end",
+               record.rows.back().count);
+    record.log.close();
+    record.labels.close();
+    if (!record.options.plot.empty()) {
+        RecordFile plot(record.options.plot);
+        plot.write(plot_svg(plot_steps(), record.title, utc_text(record.first_utc_ns)));
+    }
+    if (!record.recording.empty() && !record.cues.empty()) {
+        std::string error;
+        if (!add_cue_points(record.recording, record.cues, error)) {
+            report_error("%s", error.c_str());
+        }
+    }
+    if (record.options.last_word && isatty(STDERR_FILENO)) {
+        std::string word = last_word(record.rows, record.tone_ends, record.first_clock,
+                                     record.recording, record.options.log);
+        fprintf(stderr, "%s\n", word.c_str());
+    }
+}
+
+}  // namespace
+
+void run_record_begin(const RecordOptions& options, const std::string& title,
+                      const std::string& recording, uint64_t (*gate_closed_clock)(void)) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    record.gate_closed_clock = gate_closed_clock;
+    record.options = options;
+    record.title = title;
+    record.recording = recording;
+    record.log_format = log_format_for(options.log);
+    record.log = RecordFile(options.log);
+    record.labels = RecordFile(options.labels);
+    register_run_hooks({complete_record, nullptr, nullptr, nullptr});
+}
+
+void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t closed_clock) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    if (record.stopped) return;
+    if (!record.started) begin_files(opened_clock);
+    // The tone before ended when the gate closed for this one (a key's short break), or now.
+    if (!record.rows.empty()) {
+        uint64_t last_start = record.rows.back().clock + record.first_clock;
+        end_last_tone(closed_clock >= last_start && closed_clock <= opened_clock ? closed_clock
+                                                                                 : opened_clock);
+    }
+    ToneRow row = row_at(opened_clock, event_word(event.kind));
+    row.key = event.kind == ToneEventRetune ? event.key : 0;
+    row.requested = event.requested;
+    row.divisor = event.divisor;
+    row.count = event.cnt;
+    add_row(row);
+    record.rows.push_back(row);
+    record.tone_ends.push_back(0);
+}
+
+void run_record_stop(const ToneEvent& event, uint64_t closed_clock, const char* why) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    bool by_key = event.kind == ToneEventEsc && std::string(why) == "esc";
+    write_stop(closed_clock, by_key ? event.key : 0, why, event.cnt);
+}
+
+void run_record_note(const char* event, const char* why) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    if (!record.started || record.stopped) return;
+    uint64_t clock = sound_clock_now();
+    if (clock < record.first_clock) clock = record.first_clock;
+    ToneRow row = row_at(clock, event);
+    row.why = why != nullptr ? why : "";
+    add_row(row);
+}

@@ -1,0 +1,10 @@
+#include "run/tone_record.h"
+
+#include "sound/speaker.h"
+
+void record_tone(ToneEventKind kind, const ToneLoopState& state, uint16_t tone) {
+    bool by_key = kind == ToneEventRetune || kind == ToneEventEsc;
+    ToneEvent event = {kind, by_key ? state.key : (uint16_t)0, tone,
+                       (uint16_t)freq_to_divisor(tone), state.cnt};
+    tone_event(&event);
+}
