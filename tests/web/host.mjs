@@ -1,0 +1,39 @@
+// The host wavor run with the same words and keys as the page, its output collected.
+import { spawn } from 'node:child_process';
+
+export const HOST_BINARY = process.env.WAVOR_HOST_BINARY;
+
+function start(words) {
+  if (!HOST_BINARY) throw new Error('no host wavor to compare with (WAVOR_HOST_BINARY)');
+  const child = spawn(HOST_BINARY, words.split(/\s+/).filter(Boolean),
+                      { stdio: ['pipe', 'pipe', 'pipe'] });
+  const run = { child, output: '', exited: null };
+  child.stdout.setEncoding('latin1');
+  child.stdout.on('data', (text) => { run.output += text; });
+  child.stderr.resume();
+  run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return run;
+}
+
+// Keys given all at once on standard input, as typed ahead.
+export async function hostRun(words, keys) {
+  const run = start(words);
+  run.child.stdin.end(Buffer.from(keys, 'latin1'));
+  const exitCode = await run.exited;
+  return { transcript: run.output, exitCode };
+}
+
+// A run whose keys are typed one by one, each once the output holds the report lines it
+// waits for: steps is a list of [report lines to wait for, key].
+export async function hostRunTyped(words, keysAhead, steps) {
+  const run = start(words);
+  run.child.stdin.write(Buffer.from(keysAhead, 'latin1'));
+  for (const [lines, key] of steps) {
+    while ((run.output.match(/Frequency requested=/g) ?? []).length < lines) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    run.child.stdin.write(Buffer.from(key, 'latin1'));
+  }
+  const exitCode = await run.exited;
+  return { transcript: run.output, exitCode };
+}

@@ -1,0 +1,86 @@
+// The audio worklet: the host's emulated PC speaker (speaker.wasm) renders every block from
+// the port writes the page sends, each at its timer clock: (its context time - the time of the
+// speaker's first frame) x 1,193,180. A write whose moment has already been rendered sounds at
+// once (it cannot sound in the past). What is played goes back to the page in chunks.
+const TIMER_CLOCK_HZ = 1193180;
+const CHUNK_FRAMES = 8192;
+
+class SpeakerProcessor extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.speaker = null;
+    this.startTime = null;
+    this.waiting = [];
+    this.chunk = new Float32Array(CHUNK_FRAMES);
+    this.used = 0;
+    this.chunkStart = 0;
+    this.frames = 0;
+    this.port.onmessage = (event) => this.receive(event.data);
+  }
+
+  receive(message) {
+    if (message.type === 'module') {
+      WebAssembly.instantiate(message.bytes, {}).then(({ instance }) => {
+        instance.exports._initialize();
+        instance.exports.speaker_start(sampleRate);
+        this.speaker = instance.exports;
+        this.port.postMessage({ type: 'ready' });
+      });
+    } else if (message.type === 'writes') {
+      this.waiting.push(...message.writes);
+      if (this.startTime !== null) this.applyWaiting();
+    } else if (message.type === 'flush') {
+      this.sendChunk();
+      this.port.postMessage({ type: 'flushed' });
+    }
+  }
+
+  applyWaiting() {
+    for (const write of this.waiting) {
+      const rendered = this.speaker.speaker_rendered_clock();
+      const clock = write.time === null
+        ? rendered : Math.max(0, Math.round((write.time - this.startTime) * TIMER_CLOCK_HZ));
+      this.speaker.speaker_port_write(write.port, write.value, clock);
+      if (write.id !== undefined) {
+        const at = Math.max(clock, rendered);
+        this.port.postMessage({ type: 'applied', id: write.id, frame: at * sampleRate / TIMER_CLOCK_HZ });
+      }
+    }
+    this.waiting = [];
+  }
+
+  sendChunk() {
+    if (this.used === 0) return;
+    const samples = this.chunk.slice(0, this.used);
+    this.port.postMessage({ type: 'samples', samples: { start: this.chunkStart, data: samples } },
+                          [samples.buffer]);
+    this.chunkStart += this.used;
+    this.used = 0;
+  }
+
+  process(inputs, outputs) {
+    const channels = outputs[0];
+    const frames = channels[0].length;
+    if (!this.speaker) return true;
+    if (this.startTime === null) {
+      this.startTime = currentTime;
+      this.port.postMessage({ type: 'started', time: currentTime });
+      this.applyWaiting();
+    }
+    const address = this.speaker.speaker_render(frames);
+    const samples = new Float32Array(this.speaker.memory.buffer, address, frames);
+    for (const channel of channels) channel.set(samples);
+    let done = 0;
+    while (done < frames) {
+      const take = Math.min(frames - done, CHUNK_FRAMES - this.used);
+      this.chunk.set(samples.subarray(done, done + take), this.used);
+      this.used += take;
+      done += take;
+      if (this.used === CHUNK_FRAMES) this.sendChunk();
+    }
+    this.frames += frames;
+    return true;
+  }
+}
+
+registerProcessor('wavor-speaker', SpeakerProcessor);
