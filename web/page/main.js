@@ -41,6 +41,10 @@ class Run {
     this.ended = false;
     this.error = null;
     this.shown = false;
+    this.sound.onFailure = (text) => {
+      this.error = this.error ?? text;
+      status.textContent = text;
+    };
   }
 
   write(bytes) {

@@ -22,6 +22,7 @@ export class Sound {
     this.startTime = null;  // the context time of the speaker's first frame
     this.chunks = [];       // what the worklet played, as it arrives
     this.onApplied = null;  // (id, frame): a write marked with an id sounded from `frame`
+    this.onFailure = null;  // (text): the speaker broke one of its contracts
   }
 
   // Starts the audio (inside the click that browsers require for it). Never rejects: without
@@ -66,6 +67,10 @@ export class Sound {
       this.chunks.push(message.samples);
     } else if (message.type === 'applied' && this.onApplied) {
       this.onApplied(message.id, message.frame);
+    } else if (message.type === 'contract') {
+      // The speaker has stopped: its fault is the run's.
+      this.failure = message.text;
+      if (this.onFailure) this.onFailure(message.text);
     } else if (message.type === 'flushed' && this.flushed) {
       this.flushed();
     }

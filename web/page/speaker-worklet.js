@@ -20,7 +20,21 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   receive(message) {
     if (message.type === 'module') {
-      WebAssembly.instantiate(message.bytes, {}).then(({ instance }) => {
+      const worklet = {
+        contract_broken: (file, line, condition, reason) => {
+          const text = (address) => {
+            const memory = new Uint8Array(this.speaker.memory.buffer);
+            let end = address;
+            while (memory[end] !== 0) end += 1;
+            return String.fromCharCode(...memory.subarray(address, end));
+          };
+          this.port.postMessage({
+            type: 'contract',
+            text: `wavor: contract broken at ${text(file)}:${line}: ${text(reason)} (${text(condition)})`,
+          });
+        },
+      };
+      WebAssembly.instantiate(message.bytes, { worklet }).then(({ instance }) => {
         instance.exports._initialize();
         instance.exports.speaker_start(sampleRate);
         this.speaker = instance.exports;

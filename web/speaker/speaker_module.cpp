@@ -2,7 +2,12 @@
 // WebAssembly module for the page's audio worklet: port writes at timer clocks in, samples out.
 #include <stdint.h>
 
+#include "platform.h"
 #include "speaker/pc_speaker.h"
+
+// A broken contract in the speaker, named to the page by the worklet.
+extern "C" void __attribute__((import_module("worklet"), import_name("contract_broken")))
+worklet_contract_broken(const char* file, int line, const char* condition, const char* reason);
 
 namespace {
 
@@ -34,6 +39,11 @@ float* EXPORT(speaker_render)(uint32_t frames) {
     if (frames > MAX_FRAMES) frames = MAX_FRAMES;
     speaker->render(samples, frames);
     return samples;
+}
+
+void contract_broken(const char* file, int line, const char* condition, const char* reason) {
+    worklet_contract_broken(file, line, condition, reason);
+    __builtin_trap();
 }
 
 }  // extern "C"
