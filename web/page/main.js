@@ -41,6 +41,7 @@ class Run {
     this.ended = false;
     this.error = null;
     this.shown = false;
+    this.toneEvents = [];
     this.sound.onFailure = (text) => {
       this.error = this.error ?? text;
       status.textContent = text;
@@ -56,6 +57,8 @@ class Run {
   get clock() { return this.sound; }
 
   portWrite(port, value, reading) { this.sound.portWrite(port, value, reading); }
+
+  toneEvent(event) { this.toneEvents.push(event); }
 
   contractBroken(text) { this.error = text; }
 

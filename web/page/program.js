@@ -61,6 +61,8 @@ export class Program {
       page_hundredths_due: () => page.clock.hundredthsDue(),
       page_wait_for_hundredth: this.waiting((hundredth) => page.clock.waitForHundredth(hundredth)),
       page_port_write: (port, value, reading) => page.portWrite(port, value, reading),
+      page_tone_event: (kind, key, requested, divisor, count) =>
+        page.toneEvent({ kind, key, requested, divisor, count }),
       page_contract_broken: (file, line, condition, reason) =>
         page.contractBroken(
           `wavor: contract broken at ${this.text(file)}:${line}: ${this.text(reason)} (${this.text(condition)})`),

@@ -30,6 +30,9 @@ void PAGE_IMPORT(page_wait_for_hundredth)(double hundredth);
 // from the clock, so a write right after a reading sounds exactly at that hundredth.
 void PAGE_IMPORT(page_port_write)(uint16_t port, uint8_t value, double reading);
 
+// What just happened to the tone (platform.h's ToneEvent, field by field).
+void PAGE_IMPORT(page_tone_event)(int kind, int key, int requested, int divisor, int count);
+
 // A broken contract, named on the page; the program is stopped after it.
 void PAGE_IMPORT(page_contract_broken)(const char* file, int line, const char* condition,
                                        const char* reason);
