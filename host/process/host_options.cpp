@@ -157,8 +157,8 @@ const OptionRule OPTION_RULES[] = {
     {"--rate", true, set_rate},         {"--render", false, set_render},
     {"--duration", true, set_duration}, {"--yes", false, set_yes},
     {"--quiet", false, set_quiet},      {"--volume", true, set_volume},
-    {"--duration", true, set_duration}, {"--log", true, set_log},
-    {"--labels", true, set_labels},     {"--plot", true, set_plot},
+    {"--log", true, set_log},           {"--labels", true, set_labels},
+    {"--plot", true, set_plot},
 };
 
 // Two of the run's files under one name would overwrite each other.
