@@ -1,0 +1,46 @@
+// The address carries a run: its words (?args=), keys typed ahead (?keys=) and ?autostart=1;
+// a run started by the Run button puts its words in the address, so it can be shared.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { openPage, runEnd } from './browser.mjs';
+import { hostRun } from './host.mjs';
+
+test('address: ?args= fills the command line; Run starts it with the keys typed ahead', async () => {
+  const words = '35 45 /S:3';
+  const keys = '  n\x1b';
+  const host = hostRun(words, keys);
+  const { page, done } = await openPage({ args: words, keys });
+  try {
+    assert.equal(await page.$eval('#line', (field) => field.value), words);
+    // Nothing runs before the click.
+    assert.equal(await page.evaluate(() => window.wavor.run), null);
+    await page.click('#run');
+    const web = await runEnd(page);
+    assert.equal(web.transcript, (await host).transcript);
+    const address = new URL(page.url());
+    assert.equal(address.searchParams.get('args'), words);
+    assert.equal(address.searchParams.get('autostart'), null);
+    // The screen on the page is the program's screen.
+    const shown = await page.$eval('#screen', (view) => view.textContent);
+    assert.equal(shown, web.screen);
+  } finally {
+    await done();
+  }
+});
+
+test('address: words typed in the field go into the address for the next visitor', async () => {
+  const { page, done } = await openPage({});
+  try {
+    await page.type('#line', '35 36 /C:1');
+    await page.click('#run');
+    await page.waitForFunction(() => window.wavor.transcript().length > 0);
+    const address = new URL(page.url());
+    assert.equal(address.searchParams.get('args'), '35 36 /C:1');
+    await page.keyboard.press('Escape');
+    const web = await runEnd(page);
+    assert.equal(web.exitCode, 0);
+  } finally {
+    await done();
+  }
+});
