@@ -19,6 +19,7 @@ int part_count = 0;
 bool finished = false;
 // Noted from any thread (a recording that fails does so on its writer thread).
 std::atomic<const char*> end_cause{nullptr};
+int ending_signal = 0;
 
 }  // namespace
 
@@ -52,10 +53,13 @@ void end_run(int exit_code) {
 
 void end_run_by_signal(int signal_number) {
     note_run_end_cause("signal");
+    if (!finished) ending_signal = signal_number;
     finish_run();
     raise_with_default_action(signal_number);
     _exit(128 + signal_number);
 }
+
+int run_ending_signal(void) { return ending_signal; }
 
 void suspend_run(void (*stop)(void)) {
     // Silent while stopped: the gate bits are closed and given back afterwards.

@@ -30,6 +30,9 @@ void finish_run(void);
 // finish_run, then the process ends by `signal_number` with its default action, so that the
 // parent sees the signal (a shell shows 128 + n).
 [[noreturn]] void end_run_by_signal(int signal_number);
+// The signal the run is ending by (inside end_run_by_signal's clean-up), else 0: lets a part
+// say at the end how the run was cut short.
+int run_ending_signal(void);
 // What Ctrl-Z does: the speaker silenced and every part suspended, then `stop`, which
 // returns when the job is continued, then every part resumed and the speaker as it was.
 void suspend_run(void (*stop)(void));

@@ -9,13 +9,16 @@
 #include "base/run_end.h"
 #include "base/signals.h"
 #include "process/host_options.h"
+#include "process/render_length.h"
 #include "process/run_tags.h"
 #include "process/terminal.h"
 #include "process/version_text.h"
 #include "record/run_record.h"
+#include "run/command_line.h"
 #include "run/run_program.h"
 #include "seam/console.h"
 #include "seam/ports.h"
+#include "seam/render_progress.h"
 #include "seam/scripted_keys.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +48,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     console_begin(options.quiet);
+    if (options.sound.render) {
+        RunSettings settings = parse_command_line((int)options.words.size(), options.words.data());
+        render_progress_begin(expected_render_ns(settings, options.sound.duration_ns),
+                              options.sound.output);
+    }
     int exit_code = run_program((int)options.words.size(), options.words.data());
     finish_run();
     // The program's only error, its message unwritten in a quiet run.

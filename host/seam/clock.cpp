@@ -9,6 +9,7 @@
 #include "base/time_units.h"
 #include "platform.h"
 #include "seam/keyboard.h"
+#include "seam/render_progress.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void take_reading(void) {
         // instead of answering the same again, so that a hold polls a hundred times a
         // second rather than millions.
         host_sleep_until_ns((kept_hundredths + 1) * NS_PER_HUNDREDTH);
+        render_progress_tick();
         handle_pending_signals();
         hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
     }

@@ -12,11 +12,13 @@
 #include "base/signals.h"
 #include "platform.h"
 #include "seam/console.h"
+#include "seam/render_progress.h"
 
 namespace {
 
 bool cursor_at_line_start = true;
 bool quiet = false;
+bool output_on_terminal = false;
 
 // Waits until standard output takes more, or a signal wants handling.
 void wait_for_room(void) {
@@ -41,6 +43,7 @@ extern "C" void console_write(const char* text, size_t length) {
     handle_pending_signals();
     if (quiet) return;
     if (length > 0) cursor_at_line_start = text[length - 1] == '\n';
+    render_progress_before_text(cursor_at_line_start || !output_on_terminal);
     while (length > 0) {
         ssize_t written = write(STDOUT_FILENO, text, length);
         if (written > 0) {
@@ -56,6 +59,7 @@ extern "C" void console_write(const char* text, size_t length) {
 
 void console_begin(bool quiet_run) {
     quiet = quiet_run;
+    output_on_terminal = isatty(STDOUT_FILENO) == 1;
     register_run_hooks({console_end_line_on_terminal, nullptr, nullptr, nullptr});
 }
 

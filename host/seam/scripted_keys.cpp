@@ -3,6 +3,7 @@
 #include "audio/sound.h"
 #include "base/time_units.h"
 #include "run/run_settings.h"
+#include "seam/render_progress.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool scripted_key_test(bool at_once, bool* waiting) {
         int64_t next = (now / NS_PER_HUNDREDTH + 1) * NS_PER_HUNDREDTH;
         if (duration_ns > 0 && start + duration_ns < next) next = start + duration_ns;
         sound_render_until_ns(next);
+        render_progress_tick();
         if (esc_due()) *waiting = true;
     }
     return true;
