@@ -7,11 +7,14 @@
 //      begins is found in what the device was given;
 //   3. offline render speed: a 203-second sweep rendered into a WAV file, as a multiple of
 //      real time;
-//   4. memory over a 24-hour offline render: peak RSS early in the run and at its end.
+//   4. the progress line's cost: a render with standard error on a terminal against one with
+//      it on /dev/null (ratio of speeds, target >= 0.98);
+//   5. memory over a 24-hour offline render: peak RSS early in the run and at its end.
 //
-//   audio_sound_paths [--quick]      (--quick: shorter runs, and a 1-hour render for step 4)
+//   audio_sound_paths [--quick]      (--quick: shorter runs, and a 1-hour render for step 5)
 #include <fcntl.h>
 #include <math.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,7 +69,8 @@ long vm_hwm_kb(pid_t pid) {
 
 // Runs wavor with `args`, keys from `keys`, output thrown away; `env` added.
 WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   const std::string& keys, double early_look_s = 1.0) {
+                   const std::string& keys, double early_look_s = 1.0,
+                   ChildStream err = ChildStream::inherited()) {
     char keys_path[] = "/tmp/wavor-bench-keys-XXXXXX";
     int keys_fd = mkstemp(keys_path);
     if (write(keys_fd, keys.data(), keys.size()) < 0) perror("keys");
@@ -77,6 +81,7 @@ WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::
     launch.env = env;
     launch.in = ChildStream::read_file(keys_path);
     launch.out = ChildStream::null();
+    launch.err = err;
 
     auto started = Clock::now();
     pid_t pid = start_child(launch).pid;
@@ -106,6 +111,7 @@ WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::
 }
 
 const char* START_KEYS = "\r\r\r\r";
+bool render_progress_too_slow = false;
 
 void live_cpu(bool quick) {
     const int rounds = quick ? 3 : 5;
@@ -281,6 +287,54 @@ void render_speed(bool quick) {
     rmdir(folder);
 }
 
+// The progress line costs the render nothing to speak of: the same render with its standard
+// error on a pseudo-terminal (the line drawn four times a second) and on /dev/null (no line),
+// alternated, median of each.
+void render_progress_cost(bool quick) {
+    char folder[] = "/tmp/wavor-bench-progress-XXXXXX";
+    mkdtemp(folder);
+    std::string file = std::string(folder) + "/day.flac";
+    const char* duration = quick ? "3600" : "7200";
+    std::vector<std::string> args = {"--render", "--output=" + file,
+                                     std::string("--duration=") + duration, "440"};
+    int master = -1, far_end = -1;
+    if (!open_pseudo_terminal(master, far_end)) {
+        printf("render progress: no pseudo-terminal to be had\n\n");
+        return;
+    }
+    std::atomic<bool> draining{true};
+    size_t drawn = 0;
+    std::thread drain([&] {
+        char bytes[4096];
+        while (draining) {
+            pollfd wait = {master, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            ssize_t got = read(master, bytes, sizeof bytes);
+            if (got > 0) drawn += (size_t)got;
+        }
+    });
+    std::vector<double> on_terminal, redirected;
+    for (int i = 0; i < (quick ? 3 : 7); ++i) {
+        on_terminal.push_back(
+            run_wavor(args, {}, "", 1.0, ChildStream::descriptor(far_end)).wall_s);
+        redirected.push_back(run_wavor(args, {}, "", 1.0, ChildStream::null()).wall_s);
+    }
+    draining = false;
+    drain.join();
+    close(master);
+    close(far_end);
+    double audio_s = atof(duration), with = median(on_terminal), without = median(redirected);
+    printf("offline render of %s s of 440 Hz into FLAC, median of %zu runs each:\n", duration,
+           on_terminal.size());
+    printf("  standard error a terminal (progress drawn)  %.0f x real time\n", audio_s / with);
+    printf("  standard error /dev/null (no progress)      %.0f x real time\n", audio_s / without);
+    printf("  ratio with / without                        %.3f (target >= 0.98)\n", without / with);
+    printf("  bytes the terminal was given                %zu\n\n", drawn);
+    unlink(file.c_str());
+    rmdir(folder);
+    if (without / with < 0.98) render_progress_too_slow = true;
+}
+
 void render_memory(bool quick) {
     // The recording goes to /dev/null by a name with the format's extension, so a day of
     // audio needs no disk; the renderer, writer thread and libsndfile do all their work.
@@ -312,6 +366,7 @@ int main(int argc, char** argv) {
     live_cpu(quick);
     retune_latency(quick);
     render_speed(quick);
+    render_progress_cost(quick);
     render_memory(quick);
-    return 0;
+    return render_progress_too_slow ? 1 : 0;
 }
