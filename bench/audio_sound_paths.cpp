@@ -314,10 +314,14 @@ void render_progress_cost(bool quick) {
         }
     });
     std::vector<double> on_terminal, redirected;
-    for (int i = 0; i < (quick ? 3 : 7); ++i) {
-        on_terminal.push_back(
-            run_wavor(args, {}, "", 1.0, ChildStream::descriptor(far_end)).wall_s);
-        redirected.push_back(run_wavor(args, {}, "", 1.0, ChildStream::null()).wall_s);
+    // Each first in turn, so that neither gains from going first.
+    for (int i = 0; i < (quick ? 4 : 8); ++i) {
+        for (int j = 0; j < 2; ++j) {
+            bool terminal = (i + j) % 2 == 0;
+            ChildStream err = terminal ? ChildStream::descriptor(far_end) : ChildStream::null();
+            double wall = run_wavor(args, {}, "", 1.0, err).wall_s;
+            (terminal ? on_terminal : redirected).push_back(wall);
+        }
     }
     draining = false;
     drain.join();
