@@ -134,7 +134,9 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
         put_le32(new_size, body);
     else
         put_be32(new_size, body);
-    ok = write_all(fd, chunks, (off_t)size) && write_all(fd, new_size, 4) && fsync(fd) == 0;
+    // No fsync: the samples before the chunks are not forced out either, and forcing out a long
+    // recording's pages held up the end of a stopped render by seconds.
+    ok = write_all(fd, chunks, (off_t)size) && write_all(fd, new_size, 4);
     int saved = errno;
     if (!ok) {
         // Back to the file as it was: its old size and length.
