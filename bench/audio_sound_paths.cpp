@@ -166,14 +166,15 @@ void retune_latency(bool quick) {
     setenv("SDL_DISKAUDIOFILE", path, 1);
     const uint32_t rate = 48000;
     PcSpeaker speaker(rate);
-    LiveOutput live(speaker, nullptr);
+    LiveOutput live(speaker, nullptr, 256);
     std::string error;
-    if (!live.open_device(error)) {
+    if (live.open_device("", error) != LiveOutput::Opened::Yes) {
         printf("retune latency: no disk device (%s)\n\n", error.c_str());
         return;
     }
     const uint16_t LOW = 2711,
                    HIGH = 1193;  // 440.12 Hz and 1000.15 Hz: half-periods 54.5 and 24 samples
+    live.start();
     write_divisor(speaker, live, LOW);
     speaker.port_write(0x61, 0x03, live.clock_now());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

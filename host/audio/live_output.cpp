@@ -1,58 +1,18 @@
 #include "audio/live_output.h"
 
-#include <fcntl.h>
-#include <signal.h>
+#include <errno.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <stdio.h>
+#include <algorithm>
 
 #include <SDL.h>
 
+#include "audio/audio_driver.h"
 #include "audio/recording_writer.h"
 #include "base/time_units.h"
 #include "speaker/pc_speaker.h"
 
 namespace {
-
-// Threads started while this is alive take no process signals: they all go to the main
-// thread, whose waits are the ones that handle them.
-class SignalsBlockedForNewThreads {
-public:
-    SignalsBlockedForNewThreads() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsBlockedForNewThreads() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
-
-// Sound libraries that SDL loads (ALSA's above all) print their own complaints on standard
-// error while devices are probed. The one notice the user gets is ours, with SDL's reason;
-// their chatter is kept off the terminal while the device is opened.
-class StandardErrorSilenced {
-public:
-    StandardErrorSilenced() {
-        fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
-        if (null_fd >= 0) close(null_fd);
-    }
-    ~StandardErrorSilenced() {
-        fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-
-private:
-    int saved_;
-};
 
 void sleep_until_monotonic(int64_t deadline_ns) {
     timespec at = {(time_t)(deadline_ns / NS_PER_SECOND), (long)(deadline_ns % NS_PER_SECOND)};
@@ -62,47 +22,61 @@ void sleep_until_monotonic(int64_t deadline_ns) {
 
 }  // namespace
 
-LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording)
-    : speaker_(speaker), recording_(recording), timeline_(speaker.sample_rate()) {}
+LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames)
+    : speaker_(speaker),
+      recording_(recording),
+      timeline_(speaker.sample_rate()),
+      period_frames_(period_frames) {}
 
 LiveOutput::~LiveOutput() { close(); }
 
-bool LiveOutput::open_device(std::string& error) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "wavor");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
-    SignalsBlockedForNewThreads blocked;
-    StandardErrorSilenced quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return false;
+LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string& error) {
+    if (!audio_driver_begin(error)) return name.empty() ? Opened::NoDevice : Opened::NoSuchName;
+    if (!name.empty()) {
+        std::vector<std::string> names = audio_output_devices();
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            audio_driver_end();
+            return Opened::NoSuchName;
+        }
     }
     SDL_AudioSpec want = {};
     want.freq = (int)speaker_.sample_rate();
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = BUFFER_FRAMES;
+    want.samples = (uint16_t)period_frames_;
     want.callback = &LiveOutput::callback;
     want.userdata = this;
     SDL_AudioSpec have = {};
+    SignalsBlockedForNewThreads blocked;
+    StandardErrorSilenced quiet;
     // No changes allowed: SDL converts to whatever the device takes, so the callback always
     // renders mono floats at the speaker's own rate.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
     if (device_ == 0) {
         error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        audio_driver_end();
+        return Opened::NoDevice;
     }
     device_rate_ = (uint32_t)have.freq;
     device_frames_ = have.samples;
-    running_.store(true, std::memory_order_release);
+    // Silence until the tone starts: the callback gives zeros while running_ is false.
     SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return Opened::Yes;
+}
+
+void LiveOutput::start() {
+    if (device_ != 0) running_.store(true, std::memory_order_release);
 }
 
 void LiveOutput::callback(void* self, uint8_t* stream, int length) {
     LiveOutput& output = *static_cast<LiveOutput*>(self);
-    output.render_buffer(reinterpret_cast<float*>(stream), (uint32_t)length / sizeof(float));
+    float* out = reinterpret_cast<float*>(stream);
+    uint32_t frames = (uint32_t)length / sizeof(float);
+    if (output.running_.load(std::memory_order_acquire)) {
+        output.render_buffer(out, frames);
+    } else {
+        std::fill(out, out + frames, 0.0f);
+    }
 }
 
 void LiveOutput::render_buffer(float* out, uint32_t frames) {
@@ -112,7 +86,7 @@ void LiveOutput::render_buffer(float* out, uint32_t frames) {
 }
 
 void LiveOutput::start_pacing() {
-    pacer_buffer_.assign(BUFFER_FRAMES, 0.0f);
+    pacer_buffer_.assign(period_frames_, 0.0f);
     stop_pacer_ = false;
     SignalsBlockedForNewThreads blocked;
     pacer_ = std::thread([this] { pace(); });
@@ -138,9 +112,9 @@ void LiveOutput::pace() {
             continue;
         }
         if (!paused_.load(std::memory_order_acquire)) {
-            render_buffer(pacer_buffer_.data(), BUFFER_FRAMES);
+            render_buffer(pacer_buffer_.data(), period_frames_);
         }
-        frames_since_start += BUFFER_FRAMES;
+        frames_since_start += period_frames_;
     }
 }
 
@@ -151,7 +125,7 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
     // Past `clock` by three buffers more: the band-limited step is fully out, a whole quiet
     // buffer follows it, and the device has been handed that buffer (it asks for the next
     // only once it has taken the last).
-    uint32_t buffer = device_frames_ > BUFFER_FRAMES ? device_frames_ : BUFFER_FRAMES;
+    uint32_t buffer = std::max(device_frames_, period_frames_);
     uint64_t until = clock + speaker_.clock_of_frame(3 * buffer);
     // That takes a few milliseconds; a stalled device is not waited for long.
     int64_t give_up = monotonic_ns() + 100'000'000;
@@ -175,7 +149,7 @@ void LiveOutput::close() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for a callback under way
         device_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_driver_end();
     }
     if (pacer_.joinable()) {
         stop_pacer_ = true;

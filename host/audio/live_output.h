@@ -3,6 +3,9 @@
 // the recording still fills in real time. Either way the samples rendered go to the
 // recording as they are played (the recording is exactly what the speaker plays), and the
 // timeline tells port writes where "now" is in the audio.
+//
+// The device is opened before the program's first page, so whether there is one is known at
+// once; it plays digital silence until start(), when the tone begins.
 #ifndef WAVOR_HOST_LIVE_OUTPUT_H
 #define WAVOR_HOST_LIVE_OUTPUT_H
 
@@ -20,22 +23,25 @@ class RecordingWriter;
 
 class LiveOutput {
 public:
-    // Frames per buffer: small, so that a retune is heard within a few milliseconds.
-    static constexpr uint32_t BUFFER_FRAMES = 256;
+    enum class Opened { Yes, NoDevice, NoSuchName };
 
-    LiveOutput(PcSpeaker& speaker, RecordingWriter* recording);
+    // `period_frames`: the frames the device is asked for at a time.
+    LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames);
     ~LiveOutput();
     LiveOutput(const LiveOutput&) = delete;
     LiveOutput& operator=(const LiveOutput&) = delete;
 
-    // Opens the default SDL audio device and starts it. False (with SDL's reason in `error`)
-    // when there is none to be had.
-    bool open_device(std::string& error);
+    // Opens the SDL audio device called `name` (empty: the default one), playing silence.
+    // NoDevice (with SDL's reason in `error`) when there is none to be had; NoSuchName when
+    // `name` is not one of the driver's output devices.
+    Opened open_device(const std::string& name, std::string& error);
+    // The tone begins: the device renders the speaker from now on.
+    void start();
     // No device: renders by the wall clock on a thread of its own, for the recording.
     void start_pacing();
 
     bool has_device() const { return device_ != 0; }
-    // Something renders (device or pacing thread). Safe from any thread.
+    // The speaker is being rendered (device or pacing thread). Safe from any thread.
     bool running() const { return running_.load(std::memory_order_acquire); }
 
     // The timer clock of "now" in the audio being played.
@@ -62,6 +68,7 @@ private:
     PcSpeaker& speaker_;
     RecordingWriter* recording_;
     AudioTimeline timeline_;
+    uint32_t period_frames_;
     uint32_t device_ = 0;
     uint32_t device_rate_ = 0;
     uint32_t device_frames_ = 0;

@@ -41,7 +41,29 @@ void recording_failed(void) {
 
 }  // namespace
 
-bool sound_begin(const SoundOptions& chosen, std::string& /*error*/) {
+namespace {
+
+// A device, or the notice that there is none. False when the device asked for by name does
+// not exist.
+bool open_live_output(std::string& error) {
+    live = std::make_unique<LiveOutput>(*speaker, recording.get(), options.period_frames());
+    std::string reason;
+    switch (live->open_device(options.device, reason)) {
+        case LiveOutput::Opened::Yes: return true;
+        case LiveOutput::Opened::NoSuchName:
+            error = "no sound device named " + options.device + "; --list-devices shows them";
+            live.reset();
+            return false;
+        case LiveOutput::Opened::NoDevice:
+            report_error("no sound device: %s; the tone is silent", reason.c_str());
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sound_begin(const SoundOptions& chosen, std::string& error) {
     options = chosen;
     // Port 61h as a PC powers up: the refresh and timer-2 status bits set, the speaker bits clear.
     speaker = std::make_unique<PcSpeaker>(options.rate, PcSpeaker::DEFAULT_QUEUE, POWER_UP_PORT61,
@@ -60,11 +82,12 @@ bool sound_begin(const SoundOptions& chosen, std::string& /*error*/) {
         int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
         offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
         previous_time_source = use_time_source(OfflineRender::time_source(*offline));
-    } else {
-        // The device is opened when the tone first starts: a run that ends before it (the
-        // help, an increment refused, Esc at a page) neither waits for a sound server nor
-        // speaks of one, and a recording holds the tone without the pages' silence first.
-        live = std::make_unique<LiveOutput>(*speaker, recording.get());
+    } else if (!open_live_output(error)) {
+        // The device is opened before the first page, playing silence until the tone starts:
+        // a missing one is said once, before anything else, and one named that does not
+        // exist is refused before the run begins.
+        recording.reset();
+        return false;
     }
     register_run_hooks({sound_end, sound_suspend, sound_resume, nullptr});
     return true;
@@ -120,10 +143,10 @@ static bool open_recording(void) {
 }
 
 static void start_live_output(void) {
-    std::string reason;
-    if (!live->open_device(reason)) {
-        report_error("no sound device: %s; the tone is silent", reason.c_str());
-        if (recording) live->start_pacing();
+    if (live->has_device()) {
+        live->start();
+    } else if (recording) {
+        live->start_pacing();
     }
 }
 

@@ -11,11 +11,12 @@
 
 class PcSpeaker;
 
-// Before any page: creates the speaker and readies the recording, the device or the offline
-// clock. The recording's file (checked with the options) is created, and the device opened,
-// only when the tone starts. False, with the reason in `error`, when the sound cannot be had.
-// A missing device is not an error: one notice on standard error, then silence. Everything is
-// stopped and closed by the end of the run (and by sound_end).
+// Before any page: creates the speaker, opens the sound device (silent until the tone starts)
+// and readies the recording, or readies the offline clock. The recording's file (checked with
+// the options) is created only when the tone starts. False, with the reason in `error`, when
+// the device named by --device does not exist. A missing device is not an error: one notice on
+// standard error, then silence. Everything is stopped and closed by the end of the run (and by
+// sound_end).
 bool sound_begin(const SoundOptions& options, std::string& error);
 // The sound stopped, the device closed, the recording flushed and closed. Repeatable. A
 // recording that failed on the way says so on standard error here.
@@ -27,7 +28,7 @@ PcSpeaker& sound_speaker(void);
 uint64_t sound_clock_now(void);
 // The gate of the speaker opened (both bits of port 61h set). The first time, the tone has
 // started: the recording's file is created (a failure is reported and ends the run with exit
-// code 2), and live, the device is opened (or the notice given that there is none).
+// code 2), and live, the device plays the speaker from now on.
 void sound_tone_started(void);
 
 // Ctrl-Z: the closing gate heard, then the device silent; and back again.

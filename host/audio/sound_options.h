@@ -14,13 +14,26 @@ struct SoundOptions {
     static constexpr uint32_t HIGHEST_RATE = 192000;
     static constexpr double DEFAULT_VOLUME_DB = -6.0;
     static constexpr double LOWEST_VOLUME_DB = -300.0;
+    static constexpr uint32_t DEFAULT_LATENCY_MS = 20;
+    static constexpr uint32_t LOWEST_LATENCY_MS = 2;
+    static constexpr uint32_t HIGHEST_LATENCY_MS = 200;
 
     std::string output;            // --output: the recording's path; empty: no recording
     uint32_t rate = DEFAULT_RATE;  // --rate: samples per second of the sound and the recording
     bool render = false;           // --render: offline, into the recording, as fast as it goes
     int64_t duration_ns = 0;       // --duration: Esc once this much tone has sounded; 0: never
     double volume_db = DEFAULT_VOLUME_DB;  // --volume: the tone's peak in dB of full scale
-    RecordingTags tags;            // what the recording is tagged with
+    RecordingTags tags;                    // what the recording is tagged with
+    std::string device;  // --device: the sound device's name; empty: the default one
+    // --latency: how far ahead of the sound heard it is computed (the device's buffer, two
+    // periods), in milliseconds.
+    uint32_t latency_ms = DEFAULT_LATENCY_MS;
+
+    // The frames the device is asked for at a time: half the latency.
+    uint32_t period_frames() const {
+        uint32_t frames = (uint32_t)((uint64_t)latency_ms * rate / 2000);
+        return frames > 0 ? frames : 1;
+    }
 };
 
 #endif

@@ -35,6 +35,11 @@ bool show_version(HostOptions& options, std::string_view) {
     return true;
 }
 
+bool list_devices(HostOptions& options, std::string_view) {
+    options.action = HostOptions::ListDevices;
+    return true;
+}
+
 bool refuse(HostOptions& options, std::string message);
 
 bool set_output(HostOptions& o, std::string_view value) {
@@ -150,6 +155,29 @@ bool set_plot(HostOptions& o, std::string_view value) {
     return set_record_file(o, value, "--plot", o.record.plot);
 }
 
+bool set_device(HostOptions& o, std::string_view value) {
+    if (value.empty())
+        return refuse(o, "option '--device' needs a device name (--list-devices shows them)");
+    o.sound.device = std::string(value);
+    return true;
+}
+
+bool set_latency(HostOptions& o, std::string_view value) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    long ms = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || ms < (long)SoundOptions::LOWEST_LATENCY_MS ||
+        ms > (long)SoundOptions::HIGHEST_LATENCY_MS) {
+        return refuse(o, "option '--latency' needs milliseconds from " +
+                             std::to_string(SoundOptions::LOWEST_LATENCY_MS) + " to " +
+                             std::to_string(SoundOptions::HIGHEST_LATENCY_MS) + ", not '" + text +
+                             "'");
+    }
+    o.sound.latency_ms = (uint32_t)ms;
+    return true;
+}
+
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
     {"--help", false, show_help},       {"-h", false, show_help},
@@ -158,7 +186,8 @@ const OptionRule OPTION_RULES[] = {
     {"--duration", true, set_duration}, {"--yes", false, set_yes},
     {"--quiet", false, set_quiet},      {"--volume", true, set_volume},
     {"--log", true, set_log},           {"--labels", true, set_labels},
-    {"--plot", true, set_plot},
+    {"--plot", true, set_plot},         {"--latency", true, set_latency},
+    {"--device", true, set_device},     {"--list-devices", false, list_devices},
 };
 
 // Two of the run's files under one name would overwrite each other.
@@ -307,4 +336,9 @@ const char HOST_USAGE[] =
     "                     CSV, or JSON Lines when FILE ends in .jsonl\n"
     "  --labels=FILE      the tones as an Audacity label track, in the recording's time\n"
     "  --plot=FILE.svg    a picture of the tones against time, as SVG\n"
+    "  --latency=MS       how far ahead the sound is computed, 2 to 200 ms (default 20):\n"
+    "                     a retune is heard within about that time; more costs less CPU\n"
+    "                     and survives a busier machine\n"
+    "  --device=NAME      play on the sound device NAME instead of the default one\n"
+    "  --list-devices     show the audio driver in use and its output devices, and exit\n"
     "  --                 pass every later word to the program unchanged\n";

@@ -10,14 +10,14 @@
 #include "record/record_options.h"
 
 struct HostOptions {
-    enum Action { Run, ShowHelp, ShowVersion, Refuse };
+    enum Action { Run, ShowHelp, ShowVersion, ListDevices, Refuse };
     Action action = Run;
     std::string error;               // Refuse: what is wrong, for report_error
     std::vector<const char*> words;  // the words for run_program
-    SoundOptions sound;              // --output, --rate, --render, --duration
-    bool yes = false;                // --yes: every page answered with Enter
-    bool quiet = false;              // --quiet: none of the program's text written
-    RecordOptions record;            // --log, --labels, --plot
+    SoundOptions sound;    // --output, --rate, --render, --duration, --volume, --latency, --device
+    bool yes = false;      // --yes: every page answered with Enter
+    bool quiet = false;    // --quiet: none of the program's text written
+    RecordOptions record;  // --log, --labels, --plot
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "audio/audio_driver.h"
 #include "audio/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
@@ -21,11 +22,26 @@
 #include "seam/render_progress.h"
 #include "seam/scripted_keys.h"
 
+// --list-devices: the driver on a line of its own, then each output device's name as
+// --device takes it, one a line.
+static int list_sound_devices(void) {
+    std::string error;
+    if (!audio_driver_begin(error)) {
+        report_error("no sound device: %s", error.c_str());
+        return 1;
+    }
+    printf("audio driver: %s\n", audio_driver_name().c_str());
+    for (const std::string& name : audio_output_devices()) printf("%s\n", name.c_str());
+    audio_driver_end();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);
     switch (options.action) {
         case HostOptions::ShowHelp: fputs(HOST_USAGE, stdout); return 0;
         case HostOptions::ShowVersion: fputs(VERSION_TEXT, stdout); return 0;
+        case HostOptions::ListDevices: return list_sound_devices();
         case HostOptions::Refuse: report_error("%s", options.error.c_str()); return 2;
         case HostOptions::Run: break;
     }

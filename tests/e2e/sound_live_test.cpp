@@ -33,22 +33,23 @@ double swing_at_end(const std::vector<float>& samples, double seconds, double ra
     return *high - *low;
 }
 
-// The recording holds exactly what the callback gave the device. SDL itself gives the device
-// buffers of silence without asking the callback while it starts and closes it: those may
-// stand before and after, all 0.
+// The recording holds exactly what the callback gave the device. The device plays silence
+// while the pages show, before the tone; SDL itself gives the device buffers of silence while
+// it closes it: those may stand after, all 0.
 void expect_recording_is_what_was_played(const std::vector<float>& recorded,
                                          const std::vector<float>& played) {
     ASSERT_FALSE(recorded.empty());
     ASSERT_LE(recorded.size(), played.size());
     size_t extra = played.size() - recorded.size();
-    EXPECT_LE(extra, 4096u);
+    size_t silence = std::min(leading_zeros(played), extra);
+    EXPECT_LE(extra - silence, 4096u);
+    // The recording itself may begin with a few zeros: the tone starts within the last ones.
     bool found = false;
-    for (size_t offset = 0; offset <= extra && !found; ++offset) {
+    for (size_t offset = silence; !found; --offset) {
         found = std::equal(recorded.begin(), recorded.end(), played.begin() + (long)offset) &&
-                std::all_of(played.begin(), played.begin() + (long)offset,
-                            [](float x) { return x == 0.0f; }) &&
                 std::all_of(played.begin() + (long)(offset + recorded.size()), played.end(),
                             [](float x) { return x == 0.0f; });
+        if (offset == 0 || silence - offset >= 4096) break;
     }
     EXPECT_TRUE(found) << "the recording (" << recorded.size()
                        << " samples) is not what was played (" << played.size() << ")";
@@ -68,7 +69,8 @@ TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     ASSERT_TRUE(recording.opened);
     EXPECT_EQ(recording.sample_rate, 48000);
     expect_recording_is_what_was_played(recording.samples, played);
-    // About a second of tone (the device opens as the tone starts).
+    // About a second of tone, after the pages' silence.
+    played.erase(played.begin(), played.begin() + (long)leading_zeros(played));
     EXPECT_GT(played.size(), 48000u * 9 / 10);
     EXPECT_LT(played.size(), 48000u * 3);
     EXPECT_NEAR(measure_frequency(played.data(), played.size(), 48000), TONE_440_HZ,

@@ -2,6 +2,7 @@
 // error, and nothing on standard output.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,8 @@ TEST_P(SoundOptionRefused, ExitsWithCode2BeforeAnyPage) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find("no sound device"), std::string::npos) << run.errors;
-    struct stat ignored;
-    EXPECT_NE(stat(folder.path("x.wav").c_str(), &ignored), 0) << "a refused run made its file";
+    EXPECT_EQ(run.errors.find("no sound device:"), std::string::npos) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path(""))) << "nothing is created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"VolumeAtFullScale", {"--volume", "0", "440"}, "to -4.21"},
         RefusalCase{"VolumeNotANumber", {"--volume=loud", "440"}, "'--volume'"},
         RefusalCase{"VolumeNotFinite", {"--volume=-inf", "440"}, "'--volume'"},
+        RefusalCase{"LatencyTooLow",
+                    {"--latency=1", "440"},
+                    "wavor: option '--latency' needs milliseconds from 2 to 200, not '1'"},
+        RefusalCase{"LatencyTooHigh", {"--latency", "201", "440"}, "'--latency'"},
+        RefusalCase{"LatencyNotANumber", {"--latency=20ms", "440"}, "'--latency'"},
+        RefusalCase{"DeviceWithoutName", {"--device=", "440"}, "'--device' needs a device name"},
+        RefusalCase{"DeviceThatDoesNotExist",
+                    {"--device=No Such Device", "--output=@x.wav", "440"},
+                    "wavor: no sound device named No Such Device; --list-devices shows them\n"},
         RefusalCase{"OutputWithoutValue", {"440", "--output"}, "'--output' needs a value"},
         RefusalCase{"UnknownFileType", {"--output=@x.mp9", "440"}, "wavor: cannot write "},
         RefusalCase{"FolderThatDoesNotExist",

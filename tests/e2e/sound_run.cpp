@@ -125,4 +125,10 @@ std::vector<float> read_raw_floats(const std::string& path) {
     return samples;
 }
 
+size_t leading_zeros(const std::vector<float>& samples) {
+    size_t n = 0;
+    while (n < samples.size() && samples[n] == 0.0f) ++n;
+    return n;
+}
+
 }  // namespace sound_e2e

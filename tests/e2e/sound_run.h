@@ -59,6 +59,10 @@ Recording read_recording(const std::string& path);
 // Raw 32-bit float mono samples (what SDL's disk audio driver writes).
 std::vector<float> read_raw_floats(const std::string& path);
 
+// The samples of exact digital silence `samples` begins with: what a device plays while the
+// pages show, before the tone starts.
+size_t leading_zeros(const std::vector<float>& samples);
+
 // The four keys that take a run from the title page to the tone: a key at the title page
 // and the disclaimer, Enter (no) at the instructions question, a key at the run summary.
 inline const char* const START_KEYS = "\r\r\r\r";

@@ -1,101 +1,21 @@
-// wavor heard through a real sound server: a private PipeWire (with its session manager and
-// its PulseAudio server) on a private D-Bus, a null sink made the default output, pw-record
-// capturing what is played into it, and wavor run live with SDL's pipewire driver. The
-// captured tone is measured. Every process the test starts is ended by its PID.
-#include <fcntl.h>
+// wavor heard through a real sound server: the tests' private PipeWire, null sinks made its
+// outputs, pw-record capturing what is played into them, and wavor run live with the driver
+// it picks by itself. The captured tone is measured.
 #include <math.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio_measure.h"
-#include "child_process.h"
+#include "private_sound_server.h"
 #include "sound_run.h"
 
 namespace sound_e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 const double TONE_440_HZ = 1193180.0 / 2711;
-
-// A helper program of the test, started with the server's environment and output to a file.
-class Helper {
-public:
-    Helper(const std::vector<std::string>& words, const std::vector<std::string>& env,
-           const std::string& log) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ChildLaunch launch;
-        launch.words = words;
-        launch.env = env;
-        launch.in = ChildStream::null();
-        launch.out = launch.err = ChildStream::descriptor(out);
-        pid_ = start_child(launch).pid;
-        if (out >= 0) close(out);
-    }
-    ~Helper() { stop(SIGTERM); }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    bool running() {
-        if (pid_ <= 0) return false;
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            exit_status_ = status;
-            return false;
-        }
-        return true;
-    }
-    // Ends it (by its PID) and waits for it; a helper that does not go is killed.
-    void stop(int signal_number) {
-        if (!running()) return;
-        kill(pid_, signal_number);
-        for (int i = 0; i < 300 && running(); ++i) std::this_thread::sleep_for(10ms);
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &exit_status_, 0);
-            pid_ = -1;
-        }
-    }
-    // Waits for it to end by itself; its exit code, or -1.
-    int wait(std::chrono::milliseconds limit) {
-        for (auto waited = 0ms; waited < limit && running(); waited += 10ms)
-            std::this_thread::sleep_for(10ms);
-        if (running()) stop(SIGKILL);
-        return WIFEXITED(exit_status_) ? WEXITSTATUS(exit_status_) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int exit_status_ = 0;
-};
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a short client of the server to its end; its exit code.
-int run_client(const std::vector<std::string>& words, const std::vector<std::string>& env,
-               const std::string& log) {
-    Helper client(words, env, log);
-    return client.wait(5s);
-}
 
 // The part of `samples` where something sounds.
 std::vector<float> sounding_part(const std::vector<float>& samples) {
@@ -105,81 +25,100 @@ std::vector<float> sounding_part(const std::vector<float>& samples) {
     return std::vector<float>(samples.begin() + (long)first, samples.begin() + (long)last);
 }
 
-TEST(SoundServer, ToneIsPlayedThroughPipeWire) {
-    ScratchFolder folder;
-    std::string runtime = folder.path("runtime");
-    mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime,
-                                    "HOME=" + folder.path(""),
-                                    "XDG_CONFIG_HOME=" + folder.path("config"),
-                                    "XDG_STATE_HOME=" + folder.path("state"),
-                                    "PIPEWIRE_LOG_SYSTEMD=false",
-                                    "DISABLE_RTKIT=1"};
-
-    // A private session bus: its address is the first line it prints.
-    std::string bus_file = folder.path("bus");
-    Helper bus({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, env,
-               bus_file);
-    std::string address;
-    for (int i = 0; i < 300 && address.empty() && bus.running(); ++i) {
-        std::this_thread::sleep_for(10ms);
-        std::string text = read_text(bus_file);
-        if (text.find('\n') != std::string::npos) address = text.substr(0, text.find('\n'));
+// The longest stretch of `tone` with no gap (eight samples or more near zero, where a
+// square wave only passes zero in a sample or two).
+std::vector<float> longest_without_gap(const std::vector<float>& tone) {
+    size_t best_from = 0, best_length = 0, from = 0, quiet = 0;
+    for (size_t n = 0; n <= tone.size(); ++n) {
+        bool gap = n == tone.size() || (fabsf(tone[n]) < 0.05f && ++quiet >= 8);
+        if (n < tone.size() && fabsf(tone[n]) >= 0.05f) quiet = 0;
+        if (!gap) continue;
+        size_t end = n == tone.size() ? n : n + 1 - quiet;
+        if (end > from && end - from > best_length) {
+            best_from = from;
+            best_length = end - from;
+        }
+        from = n + 1;
     }
-    if (address.empty())
-        GTEST_SKIP() << "no private D-Bus session bus could be started: " << read_text(bus_file);
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    return std::vector<float>(tone.begin() + (long)best_from,
+                              tone.begin() + (long)(best_from + best_length));
+}
 
-    Helper pipewire({"pipewire"}, env, folder.path("pipewire.log"));
-    std::this_thread::sleep_for(200ms);
-    Helper wireplumber({"wireplumber"}, env, folder.path("wireplumber.log"));
-    Helper pulse({"pipewire-pulse"}, env, folder.path("pipewire-pulse.log"));
-    bool server_up = false;
-    for (int i = 0; i < 50 && !server_up; ++i) {
-        std::this_thread::sleep_for(100ms);
-        server_up = run_client({"pactl", "info"}, env, folder.path("pactl.log")) == 0;
+class SoundServer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.ready()) GTEST_SKIP() << server.why();
+        ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink"));
+        ASSERT_TRUE(server.add_sink("wavor_other", "wavor-other-sink"));
     }
-    if (!server_up) {
-        GTEST_SKIP() << "PipeWire did not start here: " << read_text(folder.path("pipewire.log"))
-                     << read_text(folder.path("pipewire-pulse.log"));
+
+    // A live run with the server's environment and nothing else that chooses the driver.
+    SoundResult run_live(std::vector<std::string> args) {
+        return run_wavor({std::move(args), server.env(), START_KEYS});
     }
-    ASSERT_EQ(run_client({"pactl", "load-module", "module-null-sink", "sink_name=wavor_test"}, env,
-                         folder.path("load.log")),
-              0)
-        << read_text(folder.path("load.log"));
-    ASSERT_EQ(
-        run_client({"pactl", "set-default-sink", "wavor_test"}, env, folder.path("default.log")),
-        0);
 
-    std::string captured = folder.path("captured.wav");
-    Helper recorder({"pw-record", "--target", "wavor_test", "-P", "stream.capture.sink=true",
-                     "--rate", "48000", "--channels", "1", "--format", "f32", captured},
-                    env, folder.path("pw-record.log"));
-    std::this_thread::sleep_for(500ms);  // the capture stream links up
+    // A 440 Hz tone of about a second and a half: its frequency, measured.
+    void expect_tone(const std::string& captured) {
+        Recording recording = read_recording(captured);
+        ASSERT_TRUE(recording.opened) << captured;
+        EXPECT_EQ(recording.sample_rate, 48000);
+        std::vector<float> tone = sounding_part(recording.samples);
+        ASSERT_GT(tone.size(), 48000u) << "captured " << recording.samples.size() << " samples";
+        EXPECT_LT(tone.size(), 48000u * 3);
+        // A test machine busy with other tests may let the server drop a period now and then
+        // (the load benchmark shows when wavor does not); the pitch is measured between them.
+        std::vector<float> steady = longest_without_gap(tone);
+        ASSERT_GT(steady.size(), 48000u / 4);
+        EXPECT_NEAR(measure_frequency(steady.data(), steady.size(), 48000), TONE_440_HZ,
+                    TONE_440_HZ * 0.001);
+    }
 
-    std::vector<std::string> wavor_env = env;
-    wavor_env.push_back("SDL_AUDIODRIVER=pipewire");
-    SoundResult run = run_wavor({{"--duration=1.5", "440"}, wavor_env, START_KEYS});
-    std::this_thread::sleep_for(300ms);  // what was played reaches the capture
-    recorder.stop(SIGINT);               // pw-record finishes its file on SIGINT
-    pulse.stop(SIGTERM);
-    wireplumber.stop(SIGTERM);
-    pipewire.stop(SIGTERM);
-    bus.stop(SIGTERM);
+    PrivateSoundServer server;
+};
 
+TEST_F(SoundServer, ToneIsPlayedThroughPipeWireByDefault) {
+    std::string captured = server.path("captured.wav");
+    server.start_capture("wavor_test", captured);
+    SoundResult run = run_live({"--duration=1.5", "440"});
+    server.stop_capture();
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");  // a device was found: no notice
-    Recording recording = read_recording(captured);
-    ASSERT_TRUE(recording.opened) << read_text(folder.path("pw-record.log"));
-    EXPECT_EQ(recording.sample_rate, 48000);
-    std::vector<float> tone = sounding_part(recording.samples);
-    ASSERT_GT(tone.size(), 48000u) << "captured " << recording.samples.size() << " samples";
-    EXPECT_LT(tone.size(), 48000u * 3);
-    // A real server on a loaded machine may drop or repeat a period now and then, which the
-    // fit over the whole capture sees; the exact pitch is shown by the recording tests.
-    EXPECT_NEAR(measure_frequency(tone.data(), tone.size(), 48000), TONE_440_HZ,
-                TONE_440_HZ * 0.005);
+    expect_tone(captured);
+}
+
+TEST_F(SoundServer, ListDevicesNamesTheDriverAndTheSinks) {
+    SoundResult run = run_wavor({{"--list-devices"}, server.env()});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output.rfind("audio driver: pipewire\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\nwavor-test-sink\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nwavor-other-sink\n"), std::string::npos) << run.output;
+}
+
+TEST_F(SoundServer, DeviceOptionPlaysOnTheSinkNamed) {
+    std::string chosen = server.path("chosen.wav"), by_default = server.path("default.wav");
+    server.start_capture("wavor_other", chosen);
+    server.start_capture("wavor_test", by_default);
+    SoundResult run = run_live({"--device=wavor-other-sink", "--duration=1.5", "440"});
+    server.stop_capture();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    expect_tone(chosen);
+    Recording elsewhere = read_recording(by_default);
+    ASSERT_TRUE(elsewhere.opened);
+    EXPECT_TRUE(sounding_part(elsewhere.samples).empty()) << "the default sink heard it too";
+}
+
+TEST_F(SoundServer, UnknownDeviceIsRefusedBeforeTheTitlePage) {
+    SoundResult run = run_live({"--device=wavor-no-such-sink", "440"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.errors,
+              "wavor: no sound device named wavor-no-such-sink; --list-devices shows them\n");
+    EXPECT_EQ(run.output, "");
 }
 
 }  // namespace

@@ -306,13 +306,19 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened) << sf_strerror(nullptr);
     EXPECT_EQ(recording.sample_rate, RATE);
+    // The device plays silence while the pages show; the recording begins with the tone.
+    ASSERT_LE(recording.samples.size(), played.size());
     if (way.setting == Setting::TerminalJob) {
         // While the device is paused SDL plays silence of its own, which the recording (fed by
         // what the speaker renders) does not hold: a few buffers of it at most.
-        EXPECT_LE(recording.samples.size(), played.size());
-        EXPECT_GE(recording.samples.size() + 4 * 256, played.size());
+        EXPECT_GE(recording.samples.size() + 4 * 256 + sound_e2e::leading_zeros(played),
+                  played.size());
     } else {
-        EXPECT_EQ(recording.samples.size(), played.size());
+        size_t pages = played.size() - recording.samples.size();
+        EXPECT_GE(sound_e2e::leading_zeros(played), pages);
+        EXPECT_TRUE(std::equal(recording.samples.begin(), recording.samples.end(),
+                               played.begin() + (long)pages))
+            << "the recording is what the device played after the pages";
     }
     EXPECT_LT(swing(recording.samples, 0.005), 0.05);
 }

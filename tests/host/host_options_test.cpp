@@ -66,7 +66,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--help", "440"},
                     ""},
         OptionsCase{
-            "DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""}),
+            "DoubleDashAfterWords", {"440", "--", "--"}, HostOptions::Run, {"440", "--"}, ""},
+        OptionsCase{"ListDevices", {"440", "--list-devices"}, HostOptions::ListDevices, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The device options' values as the sound takes them.
+struct DeviceCase {
+    const char* name;
+    std::vector<const char*> args;
+    std::string device;
+    uint32_t latency_ms;
+    uint32_t period_frames;
+};
+
+class DeviceOptionValues : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceOptionValues, ReachTheSoundOptions) {
+    std::vector<const char*> argv = {"wavor"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    ASSERT_EQ(options.action, HostOptions::Run) << options.error;
+    EXPECT_EQ(options.sound.device, GetParam().device);
+    EXPECT_EQ(options.sound.latency_ms, GetParam().latency_ms);
+    EXPECT_EQ(options.sound.period_frames(), GetParam().period_frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceOptionValues,
+    ::testing::Values(DeviceCase{"Defaults", {"440"}, "", 20, 480},
+                      DeviceCase{
+                          "Named", {"--device=Built-in Audio", "440"}, "Built-in Audio", 20, 480},
+                      DeviceCase{"NamedApart", {"--device", "USB", "440"}, "USB", 20, 480},
+                      DeviceCase{"Lowest", {"--latency=2"}, "", 2, 48},
+                      DeviceCase{"Highest", {"--latency=200"}, "", 200, 4800},
+                      DeviceCase{"AtAnotherRate", {"--latency=5", "--rate=8000"}, "", 5, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
