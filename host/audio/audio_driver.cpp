@@ -48,6 +48,8 @@ bool audio_driver_begin(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "wavor");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+    // SDL's own audio threads real-time too, where the system grants it.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SignalsBlockedForNewThreads blocked;
     StandardErrorSilenced quiet;
     const char* chosen = getenv("SDL_AUDIODRIVER");

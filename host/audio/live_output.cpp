@@ -1,7 +1,10 @@
 #include "audio/live_output.h"
 
 #include <errno.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -18,6 +21,22 @@ void sleep_until_monotonic(int64_t deadline_ns) {
     timespec at = {(time_t)(deadline_ns / NS_PER_SECOND), (long)(deadline_ns % NS_PER_SECOND)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
+}
+
+// The real-time priority asked for the callback's thread: above every ordinary thread, so a
+// busy machine does not make the tone drop out, and below the sound server's own threads
+// (PipeWire's run at 88, its clients' at 83), which must run first.
+const int CALLBACK_PRIORITY = 20;
+
+// The thread `tid` made real-time (SCHED_RR) where the system grants it: directly, or through
+// rtkit; else as high an ordinary priority as is granted. It runs fine where nothing is.
+void raise_priority(int64_t tid) {
+    sched_param param = {};
+    param.sched_priority = CALLBACK_PRIORITY;
+    if (sched_setscheduler((pid_t)tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return;
+    if (SDL_LinuxSetThreadPriorityAndPolicy(tid, SDL_THREAD_PRIORITY_TIME_CRITICAL, SCHED_RR) == 0)
+        return;
+    SDL_LinuxSetThreadPriorityAndPolicy(tid, SDL_THREAD_PRIORITY_TIME_CRITICAL, SCHED_OTHER);
 }
 
 }  // namespace
@@ -61,17 +80,35 @@ LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string&
     device_frames_ = have.samples;
     // Silence until the tone starts: the callback gives zeros while running_ is false.
     SDL_PauseAudioDevice(device_, 0);
+    // Once the first callback has said which thread it runs on (it comes within a period or
+    // two of a working device; one that does not is not waited for), that thread is raised.
+    int64_t give_up = monotonic_ns() + 250'000'000;
+    while (callback_thread_.load(std::memory_order_acquire) == 0 && monotonic_ns() < give_up)
+        sleep_until_monotonic(monotonic_ns() + 1'000'000);
+    raise_callback_thread();
     return Opened::Yes;
 }
 
+void LiveOutput::raise_callback_thread() {
+    int64_t tid = callback_thread_.load(std::memory_order_acquire);
+    if (tid == 0 || raised_) return;
+    raise_priority(tid);
+    raised_ = true;
+}
+
 void LiveOutput::start() {
-    if (device_ != 0) running_.store(true, std::memory_order_release);
+    if (device_ == 0) return;
+    raise_callback_thread();
+    running_.store(true, std::memory_order_release);
 }
 
 void LiveOutput::callback(void* self, uint8_t* stream, int length) {
     LiveOutput& output = *static_cast<LiveOutput*>(self);
     float* out = reinterpret_cast<float*>(stream);
     uint32_t frames = (uint32_t)length / sizeof(float);
+    // Its thread's id, read once, at the first call: the only system call a callback makes.
+    if (output.callback_thread_.load(std::memory_order_relaxed) == 0)
+        output.callback_thread_.store((int64_t)syscall(SYS_gettid), std::memory_order_release);
     if (output.running_.load(std::memory_order_acquire)) {
         output.render_buffer(out, frames);
     } else {

@@ -64,6 +64,8 @@ private:
     static void callback(void* self, uint8_t* stream, int length);
     void render_buffer(float* out, uint32_t frames);
     void pace();
+    // Main thread: the callback's thread made real-time, once its id is known.
+    void raise_callback_thread();
 
     PcSpeaker& speaker_;
     RecordingWriter* recording_;
@@ -76,6 +78,8 @@ private:
     std::atomic<bool> stop_pacer_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> running_{false};
+    std::atomic<int64_t> callback_thread_{0};  // the kernel's id of the callback's thread
+    bool raised_ = false;
     std::vector<float> pacer_buffer_;
 };
 
