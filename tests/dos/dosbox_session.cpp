@@ -1,13 +1,18 @@
 #include "dosbox_session.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+#include "child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +59,21 @@ struct TemporaryFolders {
 };
 TemporaryFolders temporary_folders;
 
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
+// Runs the child to its end, or kills it after `limit`: its exit code, -1 when it did not
+// exit by itself.
+int run_to_end(const ChildLaunch& launch, std::chrono::seconds limit) {
+    pid_t pid = start_child(launch).pid;
+    if (pid < 0) return -1;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -102,10 +120,12 @@ std::vector<ProgramResult> run_in_dosbox(const std::vector<DosCommand>& commands
     }
     write_file(folder / "RUN.BAT", batch);
 
-    std::string command = std::string(RUN_DOSBOX) + " --timeout 90";
-    if (!record_file.empty()) command += " --record '" + record_file + "'";
-    command += " '" + folder.string() + "'";
-    shell(command);
+    ChildLaunch dosbox;
+    dosbox.words = {RUN_DOSBOX, "--timeout", "90"};
+    if (!record_file.empty()) dosbox.words.insert(dosbox.words.end(), {"--record", record_file});
+    dosbox.words.push_back(folder.string());
+    // The script ends DOSBox itself after its timeout; this one only guards against a hang.
+    run_to_end(dosbox, std::chrono::seconds(120));
 
     std::vector<ProgramResult> results;
     for (size_t i = 0; i < commands.size(); ++i) {
@@ -137,12 +157,18 @@ ProgramResult run_on_host(const std::string& arguments, const std::string& keys)
     if (!host_binary_present()) return result;
     fs::path folder = make_temporary_folder();
     write_file(folder / "keys", keys);
+    ChildLaunch wavor;
+    wavor.words = {WAVOR_HOST_BINARY};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) wavor.words.push_back(word);
     // No sound device in tests: SDL's disk driver into nowhere.
-    int code = shell("cd '" + folder.string() +
-                     "' && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null timeout 90 '" +
-                     std::string(WAVOR_HOST_BINARY) + "' " + arguments + " < keys > out");
+    wavor.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
+    wavor.in = ChildStream::read_file((folder / "keys").string());
+    wavor.out = ChildStream::write_file((folder / "out").string());
+    wavor.folder = folder.string();
+    int code = run_to_end(wavor, std::chrono::seconds(90));
     result.output = read_file(folder / "out");
     result.exit_code = code;
-    result.returned = code != 124;
+    result.returned = code >= 0;
     return result;
 }
