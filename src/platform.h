@@ -71,7 +71,7 @@ struct ToneEvent {
     uint16_t key;        // the key that caused it (ToneEventRetune, ToneEventEsc); else 0
     uint16_t requested;  // Centihertz: the tone now sounding (for a stop: as it was)
     uint16_t divisor;    // what channel 2 was loaded with
-    int16_t cnt;         // the sweep's pass count left
+    int16_t cnt;         // the sweep's pass count left; -1 for a tone no sweep counts
 };
 
 void tone_event(const ToneEvent* event);

@@ -175,7 +175,8 @@ void complete_record(void) {
         RecordFile plot(record.options.plot);
         plot.write(plot_svg(plot_steps(), record.title, utc_text(record.first_utc_ns)));
     }
-    if (!record.recording.empty() && !record.cues.empty()) {
+    // A recording streamed to standard output ("-") has no file to add them to.
+    if (!record.recording.empty() && record.recording != "-" && !record.cues.empty()) {
         std::string error;
         if (!add_cue_points(record.recording, record.cues, error)) {
             report_error("%s", error.c_str());

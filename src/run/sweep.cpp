@@ -34,7 +34,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     // sounded.
     if (state.cnt == 0) {
         speaker_off();
-        record_tone(ToneEventSweepEnd, state, sounding);
+        record_tone(ToneEventSweepEnd, state, sounding, true);
         console_text(CLEAR_24);
         return SweepEnded;
     }
@@ -44,7 +44,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     speaker_off();
     speaker_set_frequency(state.current);
     speaker_on();
-    record_tone(turned ? ToneEventTurn : ToneEventStep, state, state.current);
+    record_tone(turned ? ToneEventTurn : ToneEventStep, state, state.current, true);
     print_report_line(state.current);
     return SweepGoesOn;
 }

@@ -32,12 +32,12 @@ uint16_t apply_tuning_key(uint16_t current, uint16_t key) {
     return current;
 }
 
-static void start_tone(const ToneLoopState& state, ToneEventKind kind) {
+static void start_tone(const ToneLoopState& state, ToneEventKind kind, bool sweeping) {
     // The report comes before the speaker is reprogrammed.
     print_report_line(state.current);
     speaker_set_frequency(state.current);
     speaker_on();
-    record_tone(kind, state, state.current);
+    record_tone(kind, state, state.current, sweeping);
 }
 
 int16_t run_tone_loop(const RunSettings& settings) {
@@ -47,7 +47,7 @@ int16_t run_tone_loop(const RunSettings& settings) {
     // closed the summary.
     while (key_waiting()) key_read();
     for (ToneEventKind kind = ToneEventStart;; kind = ToneEventRetune) {
-        start_tone(state, kind);
+        start_tone(state, kind, settings.mode == AutomaticMode);
         for (;;) {
             if (settings.mode == AutomaticMode && sweep_step(state, settings) == SweepEnded) {
                 return 0;
@@ -62,7 +62,7 @@ int16_t run_tone_loop(const RunSettings& settings) {
         } while (key_waiting());
         if (state.key == ESC) {
             speaker_off();
-            record_tone(ToneEventEsc, state, state.current);
+            record_tone(ToneEventEsc, state, state.current, settings.mode == AutomaticMode);
             console_text(CLEAR_24);
             return 0;
         }

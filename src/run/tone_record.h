@@ -7,7 +7,8 @@
 #include "platform.h"
 #include "run/tone_state.h"
 
-// `tone`: the tone now sounding, or for a stop the one that was.
-void record_tone(ToneEventKind kind, const ToneLoopState& state, uint16_t tone);
+// `tone`: the tone now sounding, or for a stop the one that was; `sweeping`: the sweep's count
+// applies (AutomaticMode).
+void record_tone(ToneEventKind kind, const ToneLoopState& state, uint16_t tone, bool sweeping);
 
 #endif

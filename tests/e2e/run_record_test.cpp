@@ -1,0 +1,640 @@
+// The record of a run, read back from the real binary's files: the log (CSV and JSON Lines),
+// the label track, the recording's cue points and tags, the plot, and the screen left as it
+// was without them.
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "audio_measure.h"
+#include "sound_run.h"
+#include "wavor_session.h"
+
+namespace sound_e2e {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+const char* const DISK_AUDIO[] = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
+const std::vector<std::string> NO_DEVICE = {DISK_AUDIO[0], DISK_AUDIO[1]};
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.push_back("");
+    return parts;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines = split(text, '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// CSV as the log writes it: a header line, then rows; a field with a comma or a quote is
+// quoted. Fails the test on a line whose fields do not match the header.
+std::vector<Row> parse_csv(const std::string& text) {
+    std::vector<std::string> lines = lines_of(text);
+    std::vector<Row> rows;
+    if (lines.empty()) return rows;
+    std::vector<std::string> header = split(lines[0], ',');
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        const std::string& line = lines[i];
+        for (size_t k = 0; k < line.size(); ++k) {
+            char c = line[k];
+            if (quoted && c == '"' && k + 1 < line.size() && line[k + 1] == '"') {
+                field += '"';
+                ++k;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        fields.push_back(field);
+        EXPECT_EQ(fields.size(), header.size()) << "line " << i << ": " << line;
+        Row row;
+        for (size_t k = 0; k < header.size() && k < fields.size(); ++k) row[header[k]] = fields[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// One flat JSON object a line: string, number and null values. A null reads as "", as an
+// empty CSV field does. Fails the test on a line that is not such an object.
+std::vector<Row> parse_jsonl(const std::string& text) {
+    std::vector<Row> rows;
+    for (const std::string& line : lines_of(text)) {
+        Row row;
+        size_t at = 0;
+        auto fail = [&] { ADD_FAILURE() << "not a flat JSON object: " << line; };
+        auto read_string = [&](std::string& out) {
+            if (line[at] != '"') return false;
+            for (++at; at < line.size() && line[at] != '"'; ++at) {
+                if (line[at] == '\\') ++at;
+                out += line[at];
+            }
+            ++at;
+            return true;
+        };
+        if (line.empty() || line[0] != '{' || line.back() != '}') {
+            fail();
+            continue;
+        }
+        at = 1;
+        while (at < line.size() - 1) {
+            std::string key, value;
+            if (!read_string(key) || line[at++] != ':') {
+                fail();
+                break;
+            }
+            if (line[at] == '"') {
+                read_string(value);
+            } else {
+                size_t end = line.find_first_of(",}", at);
+                value = line.substr(at, end - at);
+                at = end;
+                if (value == "null") value = "";
+            }
+            row[key] = value;
+            if (line[at] == ',') ++at;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Label {
+    double start, end;
+    std::string text;
+};
+
+std::vector<Label> parse_labels(const std::string& text) {
+    std::vector<Label> labels;
+    for (const std::string& line : lines_of(text)) {
+        std::vector<std::string> fields = split(line, '\t');
+        EXPECT_EQ(fields.size(), 3u) << "a label is start TAB end TAB text: " << line;
+        if (fields.size() != 3) continue;
+        char* end = nullptr;
+        double start = strtod(fields[0].c_str(), &end);
+        EXPECT_EQ(*end, '\0') << line;
+        double stop = strtod(fields[1].c_str(), &end);
+        EXPECT_EQ(*end, '\0') << line;
+        labels.push_back({start, stop, fields[2]});
+    }
+    return labels;
+}
+
+struct Cue {
+    uint32_t frame;
+    std::string name;
+};
+
+std::vector<Cue> read_cues(const std::string& path) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<Cue> cues;
+    if (file == nullptr) return cues;
+    uint32_t count = 0;
+    sf_command(file, SFC_GET_CUE_COUNT, &count, sizeof count);
+    std::vector<char> room(sizeof(uint32_t) + count * sizeof(SF_CUE_POINT) + 64);
+    auto* all = reinterpret_cast<SF_CUES*>(room.data());
+    if (count > 0 && sf_command(file, SFC_GET_CUE, all, (int)room.size())) {
+        for (uint32_t i = 0; i < all->cue_count; ++i) {
+            cues.push_back({all->cue_points[i].sample_offset, all->cue_points[i].name});
+        }
+    }
+    sf_close(file);
+    return cues;
+}
+
+std::string tag_of(const std::string& path, int kind) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return "";
+    const char* text = sf_get_string(file, kind);
+    std::string tag = text != nullptr ? text : "";
+    sf_close(file);
+    return tag;
+}
+
+// The divisor and produced frequency, worked out here from their definitions.
+unsigned divisor_of(double hz) { return 119318000u / (unsigned)llround(hz * 100); }
+std::string produced_text(unsigned divisor) {
+    unsigned long long micro = 1193180000000ull / divisor;
+    char text[32];
+    snprintf(text, sizeof text, "%llu.%06llu", micro / 1000000, micro % 1000000);
+    return text;
+}
+std::string six_decimals(double value) {
+    char text[32];
+    snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+const std::regex UTC_FORMAT(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+
+// ---- A rendered sweep: log, labels, cue points and the sound agree ----------------------
+
+struct SweepRecordCase {
+    const char* name;
+    std::vector<std::string> words;
+    double hold_s;                    // one hold as the render clock counts it
+    std::vector<double> tones_hz;     // the sweep's tones in order
+    std::vector<std::string> events;  // start, step or turn for each
+    std::vector<int> counts;          // passes left at each
+};
+
+class RenderedRecord : public testing::TestWithParam<SweepRecordCase> {};
+
+TEST_P(RenderedRecord, LogLabelsCuesAndSoundAgree) {
+    const SweepRecordCase& c = GetParam();
+    ScratchFolder folder;
+    std::string wav = folder.path("r.wav"), log = folder.path("r.csv"),
+                labels = folder.path("r.txt");
+    std::vector<std::string> args = {"--render", "--output=" + wav, "--log=" + log,
+                                     "--labels=" + labels};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    SoundResult run = run_wavor({args});
+    ASSERT_TRUE(run.exited);
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    // Standard error is no terminal here: no last word.
+    EXPECT_EQ(run.errors, "");
+
+    const int rate = 48000;
+    std::vector<Row> rows = parse_csv(read_text(log));
+    size_t tones = c.tones_hz.size();
+    ASSERT_EQ(rows.size(), tones + 1) << read_text(log);
+    for (size_t i = 0; i <= tones; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const Row& row = rows[i];
+        bool stop = i == tones;
+        double hz = c.tones_hz[stop ? tones - 1 : i];
+        EXPECT_TRUE(std::regex_match(row.at("utc"), UTC_FORMAT)) << row.at("utc");
+        EXPECT_EQ(row.at("event"), stop ? "stop" : c.events[i]);
+        EXPECT_EQ(row.at("why"), stop ? "sweep_end" : "");
+        EXPECT_EQ(row.at("key"), "");
+        // Every change falls on a whole number of holds by the render's clock.
+        EXPECT_EQ(row.at("seconds"), six_decimals(i * c.hold_s));
+        EXPECT_EQ(row.at("frame"), std::to_string(llround(i * c.hold_s * rate)));
+        EXPECT_EQ(atof(row.at("requested_hz").c_str()), hz);
+        EXPECT_EQ(row.at("divisor"), std::to_string(divisor_of(hz)));
+        EXPECT_EQ(row.at("produced_hz"), produced_text(divisor_of(hz)));
+        EXPECT_EQ(row.at("count"), std::to_string(stop ? 0 : c.counts[i]));
+    }
+
+    // A label per tone, from its start to the next change, in the recording's seconds.
+    std::vector<Label> marks = parse_labels(read_text(labels));
+    ASSERT_EQ(marks.size(), tones);
+    std::vector<Cue> cues = read_cues(wav);
+    ASSERT_EQ(cues.size(), tones + 1);
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened);
+    for (size_t i = 0; i < tones; ++i) {
+        SCOPED_TRACE("tone " + std::to_string(i));
+        long long frame = atoll(rows[i].at("frame").c_str());
+        long long next = atoll(rows[i + 1].at("frame").c_str());
+        EXPECT_EQ(llround(marks[i].start * rate), frame);
+        EXPECT_EQ(llround(marks[i].end * rate), next);
+        EXPECT_EQ(cues[i].frame, frame);
+        std::string text =
+            rows[i].at("produced_hz") + " Hz (divisor " + rows[i].at("divisor") + ")";
+        EXPECT_EQ(marks[i].text, text);
+        EXPECT_EQ(cues[i].name, text);
+        // The sound between the labels, measured over all but a tenth at either end.
+        size_t from = (size_t)(frame + (next - frame) / 10),
+               to = (size_t)(next - (next - frame) / 10);
+        ASSERT_LE(to, recording.samples.size());
+        double measured = measure_frequency(recording.samples.data() + from, to - from, rate);
+        double produced = 1193180.0 / atoi(rows[i].at("divisor").c_str());
+        EXPECT_NEAR(measured, produced, produced * 0.1e-6);
+    }
+    EXPECT_EQ(cues[tones].frame, (uint32_t)atoll(rows[tones].at("frame").c_str()));
+    EXPECT_EQ((long long)recording.samples.size(), atoll(rows[tones].at("frame").c_str()));
+
+    // The tags: the command line, the program, the date, the tones asked for.
+    std::string title = "wavor";
+    for (const std::string& word : c.words) title += " " + word;
+    EXPECT_EQ(tag_of(wav, SF_STR_TITLE), title);
+    EXPECT_EQ(tag_of(wav, SF_STR_SOFTWARE).rfind("wavor ", 0), 0u);
+    EXPECT_NE(tag_of(wav, SF_STR_DATE), "");
+    EXPECT_NE(tag_of(wav, SF_STR_COMMENT).find("from 35 Hz to"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, RenderedRecord,
+                         testing::Values(SweepRecordCase{"OnePass",
+                                                         {"35", "38", "/C:1"},
+                                                         2.01,
+                                                         {35, 36, 37, 38},
+                                                         {"start", "step", "step", "step"},
+                                                         {1, 1, 1, 1}},
+                                         SweepRecordCase{"TurnWithTheCountLeft",
+                                                         {"35", "37", "/S:3", "/C:2"},
+                                                         3.01,
+                                                         {35, 36, 37, 36, 35},
+                                                         {"start", "step", "step", "turn", "step"},
+                                                         {2, 2, 2, 1, 1}}),
+                         [](const testing::TestParamInfo<SweepRecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- AIFF has markers too -----------------------------------------------------------------
+
+TEST(RecordCues, AiffCarriesAMarkerAtEveryChange) {
+    ScratchFolder folder;
+    std::string aiff = folder.path("r.aiff"), log = folder.path("r.csv");
+    SoundResult run =
+        run_wavor({{"--render", "--output=" + aiff, "--log=" + log, "35", "36", "/C:1"}});
+    ASSERT_TRUE(run.exited);
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    std::vector<Row> rows = parse_csv(read_text(log));
+    std::vector<Cue> cues = read_cues(aiff);
+    ASSERT_EQ(cues.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::to_string(cues[i].frame), rows[i].at("frame"));
+    }
+    EXPECT_EQ(cues[0].name, "35.000880 Hz (divisor 34090)");
+    EXPECT_EQ(read_recording(aiff).samples.size(), (size_t)atoll(rows.back().at("frame").c_str()));
+}
+
+// ---- CSV and JSON Lines carry the same rows ---------------------------------------------
+
+TEST(RecordLog, CsvAndJsonLinesCarryTheSameRows) {
+    ScratchFolder folder;
+    std::vector<Row> tables[2];
+    const char* names[2] = {"r.csv", "r.jsonl"};
+    for (int i = 0; i < 2; ++i) {
+        std::string log = folder.path(names[i]);
+        SoundResult run = run_wavor({{"--render", "--output=" + folder.path("r.wav"),
+                                      "--log=" + log, "35", "37", "/S:3", "/C:2"}});
+        ASSERT_EQ(run.exit_code, 0) << run.errors;
+        std::string text = read_text(log);
+        tables[i] = i == 0 ? parse_csv(text) : parse_jsonl(text);
+        for (Row& row : tables[i]) {
+            // The only column that differs between two runs: when each was made.
+            EXPECT_TRUE(std::regex_match(row["utc"], UTC_FORMAT)) << row["utc"];
+            row.erase("utc");
+        }
+    }
+    ASSERT_EQ(tables[0].size(), 6u);
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_EQ(tables[0][0].size(), 9u);
+}
+
+// ---- The screen is the same with and without the record -----------------------------------
+
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> args;  // wavor's words; --output=R names the scratch recording
+    std::string keys;
+    bool sounds;  // a tone is heard, so the log has rows
+};
+
+class RecordLeavesTheScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(RecordLeavesTheScreen, OutputExitAndErrorsUnchanged) {
+    const ScreenCase& c = GetParam();
+    ScratchFolder folder;
+    SoundResult results[2];
+    for (int with = 0; with < 2; ++with) {
+        std::vector<std::string> args;
+        for (const std::string& word : c.args) {
+            args.push_back(word == "--output=R" ? "--output=" + folder.path("r.wav") : word);
+        }
+        if (with) {
+            args.insert(args.begin(),
+                        {"--log=" + folder.path("r.csv"), "--labels=" + folder.path("r.txt"),
+                         "--plot=" + folder.path("r.svg")});
+        }
+        results[with] = run_wavor({args, NO_DEVICE, c.keys});
+    }
+    EXPECT_EQ(results[1].output, results[0].output);
+    EXPECT_EQ(results[1].errors, results[0].errors);
+    EXPECT_EQ(results[1].exit_code, results[0].exit_code);
+    std::vector<Row> rows = parse_csv(read_text(folder.path("r.csv")));
+    EXPECT_EQ(rows.empty(), !c.sounds);
+    EXPECT_EQ(exists(folder.path("r.svg")), c.sounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RecordLeavesTheScreen,
+    testing::Values(
+        ScreenCase{"RenderedSweep", {"--render", "--output=R", "35", "38", "/C:1"}, "", true},
+        ScreenCase{
+            "RenderedKeyboardTone", {"--render", "--output=R", "--duration=1", "440"}, "", true},
+        ScreenCase{"LiveToneEndedByDuration", {"--duration=0.3", "440"}, START_KEYS, true},
+        ScreenCase{
+            "LiveSweepToTheInputsEnd", {"--duration=0.5", "35", "36", "/S:0"}, START_KEYS, true},
+        ScreenCase{"UsageHelp", {"/H"}, "\r\r\r\r\r\r\r\r\r\r", false},
+        ScreenCase{"EscAtTheTitlePage", {"440"}, "\x1b", false},
+        ScreenCase{"StepLargerThanTheSpan", {"35", "36", "/I:5"}, "", false}),
+    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+// ---- Before the tone nothing is replaced --------------------------------------------------
+
+TEST(RecordFiles, ARunWithoutToneLeavesALogThereAsItWasAndWritesAHeaderWhereNoneWas) {
+    ScratchFolder folder;
+    std::string old_log = folder.path("old.csv"), new_log = folder.path("new.jsonl");
+    std::string new_csv = folder.path("new.csv");
+    { std::ofstream(old_log) << "the last experiment\n"; }
+    for (const std::string& log : {old_log, new_log, new_csv}) {
+        SoundResult run = run_wavor(
+            {{"--log=" + log, "--labels=" + folder.path("l.txt"), "440"}, NO_DEVICE, "\x1b"});
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+    }
+    EXPECT_EQ(read_text(old_log), "the last experiment\n");
+    EXPECT_EQ(read_text(new_csv),
+              "utc,seconds,event,key,why,requested_hz,divisor,produced_hz,count,frame\n");
+    EXPECT_TRUE(exists(new_log));
+    EXPECT_EQ(read_text(new_log), "");
+    EXPECT_FALSE(exists(folder.path("l.txt")));
+}
+
+struct BadRecordOption {
+    const char* name;
+    std::string option;  // FOLDER stands for the scratch folder
+    std::string message;
+};
+
+class RecordOptionRefused : public testing::TestWithParam<BadRecordOption> {};
+
+TEST_P(RecordOptionRefused, BeforeAnyPageAndNothingMade) {
+    const BadRecordOption& c = GetParam();
+    ScratchFolder folder;
+    std::string option = std::regex_replace(c.option, std::regex("FOLDER"), folder.path(""));
+    SoundResult run = run_wavor({{option, "--output=" + folder.path("r.wav"), "440"}, NO_DEVICE});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_FALSE(exists(folder.path("r.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RecordOptionRefused,
+    testing::Values(
+        BadRecordOption{"LogInAMissingFolder", "--log=FOLDER/none/r.csv", "wavor: cannot write "},
+        BadRecordOption{"LabelsAFolder", "--labels=FOLDER", "it is a folder"},
+        BadRecordOption{"PlotNotSvg", "--plot=FOLDER/r.png", "ending in .svg"},
+        BadRecordOption{"LogOnTheRecording", "--log=FOLDER/r.wav", "name the same file"},
+        BadRecordOption{"EmptyLog", "--log=", "needs a file name"}),
+    [](const testing::TestParamInfo<BadRecordOption>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- How a stop is told -------------------------------------------------------------------
+
+TEST(RecordLog, DurationStopIsToldAsSuch) {
+    ScratchFolder folder;
+    std::string log = folder.path("r.jsonl");
+    SoundResult run = run_wavor({{"--render", "--output=" + folder.path("r.flac"), "--log=" + log,
+                                  "--duration=1.5", "440"}});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    std::vector<Row> rows = parse_jsonl(read_text(log));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("event"), "start");
+    EXPECT_EQ(rows[0].at("count"), "");
+    EXPECT_EQ(rows[1].at("event"), "stop");
+    EXPECT_EQ(rows[1].at("why"), "duration");
+    EXPECT_EQ(rows[1].at("key"), "");
+    EXPECT_EQ(rows[1].at("seconds"), "1.500000");
+    EXPECT_EQ(rows[1].at("frame"), "72000");
+}
+
+// ---- The plot --------------------------------------------------------------------------------
+
+// A tick label's value and where it stands, read from the SVG.
+struct Tick {
+    double position, value;
+};
+
+std::vector<Tick> ticks(const std::string& svg, const std::string& kind, const char* axis) {
+    std::vector<Tick> found;
+    std::regex tick("<text class=\"" + kind +
+                    "\" x=\"([0-9.]+)\" y=\"([0-9.]+)\"[^>]*>([0-9.]+)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tick); it != std::sregex_iterator();
+         ++it) {
+        double x = atof((*it)[1].str().c_str()), y = atof((*it)[2].str().c_str());
+        found.push_back({axis[0] == 'x' ? x : y - 4, atof((*it)[3].str().c_str())});
+    }
+    return found;
+}
+
+// The line through the ticks: value = a + b * position.
+void fit(const std::vector<Tick>& t, double& a, double& b) {
+    ASSERT_GE(t.size(), 2u);
+    b = (t.back().value - t.front().value) / (t.back().position - t.front().position);
+    a = t.front().value - b * t.front().position;
+    for (const Tick& tick : t) EXPECT_NEAR(a + b * tick.position, tick.value, fabs(b) * 0.02);
+}
+
+TEST(RecordPlot, ValidSvgWhoseStepsAreTheLogsRows) {
+    ScratchFolder folder;
+    std::string svg_path = folder.path("r.svg"), log = folder.path("r.csv");
+    SoundResult run = run_wavor({{"--render", "--output=" + folder.path("r.wav"), "--log=" + log,
+                                  "--plot=" + svg_path, "35", "38", "/C:1"}});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    ASSERT_EQ(system(("xmllint --noout '" + svg_path + "'").c_str()), 0);
+    std::string png = folder.path("r.png");
+    ASSERT_EQ(system(("rsvg-convert -o '" + png + "' '" + svg_path + "' 2>&1").c_str()), 0);
+    EXPECT_EQ(read_text(png).substr(1, 3), "PNG");
+
+    std::string svg = read_text(svg_path);
+    EXPECT_NE(svg.find("wavor 35 38 /C:1"), std::string::npos);
+    EXPECT_NE(svg.find("time (s)"), std::string::npos);
+    double ta, tb, fa, fb;
+    fit(ticks(svg, "x-tick", "x"), ta, tb);
+    fit(ticks(svg, "y-tick", "y"), fa, fb);
+
+    std::smatch path;
+    ASSERT_TRUE(std::regex_search(svg, path, std::regex("id=\"steps\" d=\"([^\"]+)\"")));
+    std::vector<std::pair<double, double>> corners;
+    std::regex point("[ML]([0-9.]+),([0-9.]+)");
+    std::string d = path[1].str();
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator();
+         ++it) {
+        corners.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str())});
+    }
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_EQ(corners.size(), 2 * (rows.size() - 1));
+    // Each tone's two corners: its start and its end (the next row) at its frequency, to a
+    // hundredth of a pixel as the drawing is written.
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        SCOPED_TRACE("tone " + std::to_string(i));
+        double hz = atof(rows[i].at("produced_hz").c_str());
+        EXPECT_NEAR(ta + tb * corners[2 * i].first, atof(rows[i].at("seconds").c_str()),
+                    fabs(tb) * 0.01);
+        EXPECT_NEAR(ta + tb * corners[2 * i + 1].first, atof(rows[i + 1].at("seconds").c_str()),
+                    fabs(tb) * 0.01);
+        EXPECT_NEAR(fa + fb * corners[2 * i].second, hz, fabs(fb) * 0.01);
+        EXPECT_NEAR(fa + fb * corners[2 * i + 1].second, hz, fabs(fb) * 0.01);
+    }
+}
+
+}  // namespace
+}  // namespace sound_e2e
+
+// ---- A live run at a terminal: a line per key --------------------------------------------
+
+namespace e2e {
+namespace {
+
+TEST(RecordLiveKeys, ALineForEveryKeyInOrder) {
+    sound_e2e::ScratchFolder folder;
+    std::string log = folder.path("keys.csv");
+    auto run = WavorSession::in_terminal(
+        Launch{{"--log=" + log, "440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
+    ASSERT_TRUE(pass_start_pages(*run)) << run->output();
+    for (const char* key : {"q", "w", "z", "\x1b"}) {
+        ASSERT_TRUE(run->wait_for("Frequency requested=")) << run->output();
+        ASSERT_TRUE(run->wait_for("\n")) << run->output();
+        run->pause(30ms);
+        run->send(key);
+    }
+    EXPECT_EQ(run->wait_exit(), ExitStatus::code(0));
+    std::vector<sound_e2e::Row> rows = sound_e2e::parse_csv(sound_e2e::read_text(log));
+    ASSERT_EQ(rows.size(), 5u) << sound_e2e::read_text(log);
+    const char* events[] = {"start", "retune", "retune", "retune", "stop"};
+    const char* keys[] = {"", "q", "w", "z", "esc"};
+    const double tones[] = {440, 540, 550, 450, 450};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(rows[i].at("event"), events[i]);
+        EXPECT_EQ(rows[i].at("key"), keys[i]);
+        EXPECT_EQ(rows[i].at("divisor"), std::to_string(sound_e2e::divisor_of(tones[i])));
+        EXPECT_EQ(rows[i].at("frame"), "");  // no recording
+        if (i > 0) {
+            EXPECT_GT(rows[i].at("utc"), rows[i - 1].at("utc"));
+            EXPECT_GT(atof(rows[i].at("seconds").c_str()), atof(rows[i - 1].at("seconds").c_str()));
+        }
+    }
+    EXPECT_EQ(rows.back().at("why"), "esc");
+    // The last word names the log.
+    EXPECT_NE(run->output().find("; logged in " + log + "\n"), std::string::npos) << run->output();
+}
+
+// A live run at a terminal retuned by three keys, then ended by `signal_number`: its log.
+std::string log_of_a_signalled_run(int signal_number, const std::string& log,
+                                   const std::string& labels) {
+    auto run =
+        WavorSession::in_terminal(Launch{{"--log=" + log, "--labels=" + labels, "440"},
+                                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
+    EXPECT_TRUE(pass_start_pages(*run)) << run->output();
+    for (const char* key : {"q", "w", "e"}) {
+        EXPECT_TRUE(run->wait_for("Frequency requested=")) << run->output();
+        EXPECT_TRUE(run->wait_for("\n")) << run->output();
+        run->send(key);
+    }
+    EXPECT_TRUE(run->wait_for("Frequency requested= 551 Hz")) << run->output();
+    run->pause(50ms);
+    run->signal(signal_number);
+    EXPECT_EQ(run->wait_exit(), ExitStatus::signal(signal_number));
+    return sound_e2e::read_text(log);
+}
+
+TEST(RecordLiveKeys, ASignalStopIsTheLastRow) {
+    sound_e2e::ScratchFolder folder;
+    std::vector<sound_e2e::Row> rows = sound_e2e::parse_csv(
+        log_of_a_signalled_run(SIGTERM, folder.path("r.csv"), folder.path("l.txt")));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3].at("event"), "retune");
+    EXPECT_EQ(rows[4].at("event"), "stop");
+    EXPECT_EQ(rows[4].at("why"), "signal");
+    EXPECT_EQ(rows[4].at("requested_hz"), "551");
+    EXPECT_EQ(sound_e2e::parse_labels(sound_e2e::read_text(folder.path("l.txt"))).size(), 4u);
+}
+
+TEST(RecordLiveKeys, KillNineLeavesEveryLineWritten) {
+    sound_e2e::ScratchFolder folder;
+    for (const char* name : {"r.csv", "r.jsonl"}) {
+        std::string text = log_of_a_signalled_run(SIGKILL, folder.path(name), folder.path("l.txt"));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        std::vector<sound_e2e::Row> rows = std::string(name).ends_with(".jsonl")
+                                               ? sound_e2e::parse_jsonl(text)
+                                               : sound_e2e::parse_csv(text);
+        // The start and the three keys; no stop, as nothing ran after the kill.
+        ASSERT_EQ(rows.size(), 4u) << text;
+        const double tones[] = {440, 540, 550, 551};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(rows[i].at("utc"), sound_e2e::UTC_FORMAT));
+            EXPECT_EQ(rows[i].at("divisor"), std::to_string(sound_e2e::divisor_of(tones[i])));
+        }
+        // The labels of the tones that ended before the kill, each a whole line.
+        std::string labels = sound_e2e::read_text(folder.path("l.txt"));
+        EXPECT_EQ(sound_e2e::parse_labels(labels).size(), 3u);
+        EXPECT_EQ(labels.back(), '\n');
+    }
+}
+
+}  // namespace
+}  // namespace e2e
