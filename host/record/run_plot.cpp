@@ -76,7 +76,7 @@ Ticks round_ticks(double low, double high, int wanted) {
     double step = power;
     for (double m : {1.0, 2.0, 5.0, 10.0}) {
         step = m * power;
-        if (step >= rough) break;
+        if (step >= rough * (1 - 1e-9)) break;  // a span such as 440.3 - 440.0 is a hair off
     }
     double first = ceil(low / step - 1e-9) * step;
     int count = (int)floor((high - first) / step + 1e-9) + 1;

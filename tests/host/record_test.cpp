@@ -1,0 +1,236 @@
+// The record's pieces: the log's lines, the texts of its columns, the plot's axes and its
+// XML, the last word, and cue points added to a finished WAV or AIFF file.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "audio/recording_cues.h"
+#include "record/last_word.h"
+#include "record/log_format.h"
+#include "record/run_plot.h"
+#include "record/tone_row.h"
+
+namespace {
+
+ToneRow retune_row(uint16_t key) {
+    ToneRow row;
+    row.utc_ns = 1798538400123456789LL;  // 2026-12-29 10:00:00.123456789 UTC
+    row.since_ns = 12060000400;
+    row.event = "retune";
+    row.key = key;
+    row.requested = 44012;
+    row.divisor = 2711;
+    return row;
+}
+
+TEST(RecordLog, CsvQuotesWhatNeedsItAndJsonEscapesIt) {
+    struct Case {
+        uint16_t key;
+        const char* csv_key;
+        const char* json_key;
+    } cases[] = {{'q', "q", "\"q\""},           {',', "\",\"", "\",\""},
+                 {'"', "\"\"\"\"", "\"\\\"\""}, {'\\', "\\", "\"\\\\\""},
+                 {' ', "space", "\"space\""},   {1, "0x01", "\"0x01\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv_key);
+        ToneRow row = retune_row(c.key);
+        EXPECT_EQ(log_line(LogFormat::Csv, row), "2026-12-29T10:00:00.123Z,12.060000,retune," +
+                                                     std::string(c.csv_key) +
+                                                     ",,440.12,2711,440.125414,,\n");
+        EXPECT_EQ(log_line(LogFormat::JsonLines, row),
+                  "{\"utc\":\"2026-12-29T10:00:00.123Z\",\"seconds\":12.060000,\"event\":"
+                  "\"retune\",\"key\":" +
+                      std::string(c.json_key) +
+                      ",\"why\":null,\"requested_hz\":440.12,\"divisor\":2711,\"produced_hz\":"
+                      "440.125414,\"count\":null,\"frame\":null}\n");
+    }
+}
+
+TEST(RecordLog, FormatFollowsTheExtension) {
+    EXPECT_EQ(log_format_for("run.jsonl"), LogFormat::JsonLines);
+    EXPECT_EQ(log_format_for("RUN.JSONL"), LogFormat::JsonLines);
+    EXPECT_EQ(log_format_for("run.csv"), LogFormat::Csv);
+    EXPECT_EQ(log_format_for("run.json"), LogFormat::Csv);
+    EXPECT_EQ(log_header(LogFormat::JsonLines), "");
+}
+
+TEST(RecordColumns, TextsAsTheProgramShowsThem) {
+    EXPECT_EQ(requested_hz_text(3500), "35");
+    EXPECT_EQ(requested_hz_text(65535), "655.35");
+    // 1193180 / divisor, cut off at six decimals.
+    EXPECT_EQ(produced_hz_text(34090), "35.000880");
+    EXPECT_EQ(produced_hz_text(65535), "18.206759");
+    EXPECT_EQ(produced_hz_text(1), "1193180.000000");
+    EXPECT_EQ(seconds_text(0), "0.000000");
+    EXPECT_EQ(seconds_text(2009999500), "2.010000");
+    EXPECT_EQ(utc_text(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(tone_text(34090), "35.000880 Hz (divisor 34090)");
+}
+
+TEST(RecordLastWord, DurationsReadAtAGlance) {
+    EXPECT_EQ(duration_text(12.061), "12.06 s");
+    EXPECT_EQ(duration_text(202.05), "3 min 22.05 s");
+    EXPECT_EQ(duration_text(7402.4), "2 h 03 min 22 s");
+}
+
+TEST(RecordLastWord, CountsTonesAndNamesTheFiles) {
+    ToneRow start;
+    start.event = "start";
+    start.requested = 3500;
+    start.divisor = 34090;
+    ToneRow step = start;
+    step.event = "step";
+    step.clock = 2398305;  // 2.01 s
+    step.requested = 3600;
+    step.divisor = 33143;
+    ToneRow stop = step;
+    stop.event = "stop";
+    stop.clock = 4796610;
+    std::vector<uint64_t> ends = {1000 + 2398305, 1000 + 4796610, 1000 + 4796610};
+    EXPECT_EQ(last_word({start, step, stop}, ends, 1000, "r.wav", "r.csv"),
+              "wavor: 2 tones, 4.02 s of tone; the last 36 Hz (produced 36.000965 Hz); "
+              "recorded in r.wav; logged in r.csv");
+}
+
+// ---- The plot ----------------------------------------------------------------------------
+
+TEST(RecordPlot, RoundTicksAPersonReadsAtAGlance) {
+    struct Case {
+        double low, high;
+        int wanted;
+        double first, step;
+        int count, decimals;
+    } cases[] = {
+        {0, 8.04, 8, 0, 2, 5, 0},         {34.7, 38.3, 6, 35, 1, 4, 0},
+        {0, 202, 8, 0, 50, 5, 0},         {440.0, 440.3, 6, 440.0, 0.05, 7, 2},
+        {17.2, 656.6, 6, 200, 200, 3, 0}, {35.9, 36.1, 6, 35.9, 0.05, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        Ticks t = round_ticks(c.low, c.high, c.wanted);
+        EXPECT_NEAR(t.first, c.first, 1e-9);
+        EXPECT_NEAR(t.step, c.step, 1e-12);
+        EXPECT_EQ(t.count, c.count);
+        EXPECT_EQ(t.decimals, c.decimals);
+    }
+}
+
+std::string svg_for_length(double seconds) {
+    return plot_svg({{0, seconds / 2, 35.000880, false}, {seconds / 2, seconds, 36.000965, true}},
+                    "wavor 35 36", "2026-12-22T10:00:00.000Z");
+}
+
+TEST(RecordPlot, TimeAxisInTheUnitTheRunsLengthSuits) {
+    EXPECT_NE(svg_for_length(20).find("time (s)"), std::string::npos);
+    EXPECT_NE(svg_for_length(600).find("time (min)"), std::string::npos);
+    EXPECT_NE(svg_for_length(5 * 3600).find("time (h)"), std::string::npos);
+    EXPECT_NE(svg_for_length(20).find("class=\"turn\""), std::string::npos);
+}
+
+TEST(RecordPlot, AnyCommandLineMakesValidXml) {
+    std::string svg = plot_svg({{0, 2.01, 440.125414, false}},
+                               "wavor <a & \"b\"> \xff\xfe \x01 \xc3\xa9", "2026-12-22");
+    char path[] = "/tmp/wavor-plot-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = fdopen(fd, "w");
+    fputs(svg.c_str(), file);
+    fclose(file);
+    EXPECT_EQ(system(("xmllint --noout " + std::string(path)).c_str()), 0) << svg;
+    remove(path);
+    EXPECT_NE(svg.find("&lt;a &amp; &quot;b&quot;&gt;"), std::string::npos);
+    EXPECT_NE(svg.find("\xc3\xa9"), std::string::npos);
+}
+
+// ---- Cue points in a finished recording ---------------------------------------------------
+
+class CuePoints : public testing::TestWithParam<int> {};
+
+std::string scratch_file(const char* extension) {
+    char path[] = "/tmp/wavor-cues-XXXXXX";
+    int fd = mkstemp(path);
+    close(fd);
+    remove(path);
+    return std::string(path) + extension;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_P(CuePoints, AddedToTheClosedFileAndReadBackWithTheSamples) {
+    int format = GetParam();
+    bool wav = (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_AIFF;
+    std::string path = scratch_file(wav ? ".wav" : ".aiff");
+    SF_INFO info = {};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_set_string(file, SF_STR_TITLE, "wavor 35 36");
+    // 8001 samples of 3 bytes leave the data chunk odd: the cues follow its pad byte.
+    std::vector<float> samples(8001, 0.25f);
+    sf_write_float(file, samples.data(), (sf_count_t)samples.size());
+    sf_close(file);
+
+    std::string error;
+    ASSERT_TRUE(add_cue_points(
+        path, {{0, "35.000880 Hz (divisor 34090)"}, {4000, "odd"}, {8001, "stop (esc)"}}, error))
+        << error;
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.frames, 8001);
+    SF_CUES cues = {};
+    ASSERT_TRUE(sf_command(file, SFC_GET_CUE, &cues, sizeof cues));
+    ASSERT_EQ(cues.cue_count, 3u);
+    EXPECT_EQ(cues.cue_points[1].sample_offset, 4000u);
+    EXPECT_STREQ(cues.cue_points[0].name, "35.000880 Hz (divisor 34090)");
+    EXPECT_STREQ(cues.cue_points[2].name, "stop (esc)");
+    EXPECT_STREQ(sf_get_string(file, SF_STR_TITLE), "wavor 35 36");
+    std::vector<float> back(8001);
+    EXPECT_EQ(sf_read_float(file, back.data(), 8001), 8001);
+    EXPECT_EQ(back, samples);
+    sf_close(file);
+    remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CuePoints,
+                         testing::Values(SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                                         SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+                                         SF_FORMAT_AIFF | SF_FORMAT_PCM_24));
+
+TEST(CuePointsRefused, AFileWhoseSizeIsNotItsHeadersIsLeftAsItWas) {
+    std::string path = scratch_file(".wav");
+    std::string bytes = std::string("RIFF") + std::string("\x10\x00\x00\x00", 4) + "WAVEjunk";
+    bytes += "more than the header says";
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string error;
+    EXPECT_FALSE(add_cue_points(path, {{0, "a"}}, error));
+    EXPECT_NE(error.find("does not match"), std::string::npos) << error;
+    EXPECT_EQ(contents(path), bytes);
+    remove(path.c_str());
+}
+
+TEST(CuePointsRefused, OtherTypesAreLeftAlone) {
+    std::string path = scratch_file(".flac");
+    std::ofstream(path, std::ios::binary) << "fLaC and the rest";
+    std::string error;
+    EXPECT_TRUE(add_cue_points(path, {{0, "a"}}, error));
+    EXPECT_EQ(contents(path), "fLaC and the rest");
+    remove(path.c_str());
+}
+
+}  // namespace
