@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"keys_retune_and_esc_stops",
                               "440",
                               {{'q', 3}, {' ', 6}, {'Z', 9}, {ESC, 12}},
-                              {{ToneEventStart, NO_KEY, 44000, 10},
-                               {ToneEventRetune, 'q', 54000, 10},
-                               {ToneEventRetune, ' ', 54000, 10},
-                               {ToneEventRetune, 'Z', 44000, 10},
-                               {ToneEventEsc, ESC, 44000, 10}}},
+                              {{ToneEventStart, NO_KEY, 44000, -1},
+                               {ToneEventRetune, 'q', 54000, -1},
+                               {ToneEventRetune, ' ', 54000, -1},
+                               {ToneEventRetune, 'Z', 44000, -1},
+                               {ToneEventEsc, ESC, 44000, -1}}},
                     // A key during a hold retunes the tone the step has just started; the stop
                     // names the retuned tone, the one that was sounding.
                     EventCase{"key_in_a_sweep",
