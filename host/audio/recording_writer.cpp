@@ -17,43 +17,87 @@ const auto HEADER_INTERVAL = std::chrono::seconds(1);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
 const size_t WRITE_CHUNK = 8192;
 
+// What each extension is written as. Where a depth can be chosen, 16 and 24 are integer PCM
+// and 32 is float; WAV and AU are written by WaveAuFile, the rest by libsndfile.
+enum Depths { AnyDepth, UpTo24, NoDepth };
+
 struct ExtensionFormat {
     const char* extension;
-    int format;
+    int container;  // with the codec, for the containers that have no depth
+    Depths depths;
 };
 
 const ExtensionFormat EXTENSION_FORMATS[] = {
-    {"wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},  // auto-downgraded to WAV below 4 GiB
-    {"wave", SF_FORMAT_RF64 | SF_FORMAT_FLOAT}, {"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-    {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},   {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},  {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},   {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},  {"aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"au", SF_FORMAT_AU | SF_FORMAT_FLOAT},     {"snd", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-    {"caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+    {"wav", SF_FORMAT_WAV, AnyDepth},
+    {"wave", SF_FORMAT_WAV, AnyDepth},
+    {"rf64", SF_FORMAT_RF64, AnyDepth},
+    {"w64", SF_FORMAT_W64, AnyDepth},
+    {"flac", SF_FORMAT_FLAC, UpTo24},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth},
+    {"aiff", SF_FORMAT_AIFF, AnyDepth},
+    {"aif", SF_FORMAT_AIFF, AnyDepth},
+    {"aifc", SF_FORMAT_AIFF, AnyDepth},
+    {"au", SF_FORMAT_AU, AnyDepth},
+    {"snd", SF_FORMAT_AU, AnyDepth},
+    {"caf", SF_FORMAT_CAF, AnyDepth},
 };
+
+const ExtensionFormat* extension_format(const std::string& path, std::string* extension_out) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+    std::string extension = path.substr(dot + 1);
+    if (extension_out != nullptr) *extension_out = extension;
+    for (const ExtensionFormat& entry : EXTENSION_FORMATS) {
+        if (strcasecmp(extension.c_str(), entry.extension) == 0) return &entry;
+    }
+    return nullptr;
+}
+
+int depth_format(int bits) {
+    return bits == 32 ? SF_FORMAT_FLOAT : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
+}
 
 }  // namespace
 
-int recording_format_for(const std::string& path) {
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
-    std::string extension = path.substr(dot + 1);
-    for (const ExtensionFormat& entry : EXTENSION_FORMATS) {
-        if (strcasecmp(extension.c_str(), entry.extension) == 0) return entry.format;
-    }
-    return 0;
+int recording_format_for(const std::string& path, int bits) {
+    const ExtensionFormat* entry = extension_format(path, nullptr);
+    if (entry == nullptr || !recording_depth_refusal(path, bits).empty()) return 0;
+    if (entry->depths == NoDepth) return entry->container;
+    return entry->container | depth_format(bits == 0 ? DEFAULT_RECORDING_BITS : bits);
+}
+
+std::string recording_depth_refusal(const std::string& path, int bits) {
+    std::string extension;
+    const ExtensionFormat* entry = extension_format(path, &extension);
+    if (entry == nullptr || bits == 0) return "";
+    if (entry->depths == NoDepth)
+        return "--bits does not apply to ." + extension +
+               ": its codec is compressed, with no depth";
+    if (entry->depths == UpTo24 && bits > 24)
+        return "--bits=" + std::to_string(bits) + " is more than ." + extension +
+               " holds: use --bits=16 or --bits=24";
+    return "";
 }
 
 RecordingWriter::~RecordingWriter() { close(); }
 
-void RecordingWriter::write_tags() {
+namespace {
+
+std::string date_now() {
     time_t now = time(nullptr);
     tm parts;
     gmtime_r(&now, &parts);
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return date;
+}
+
+}  // namespace
+
+void RecordingWriter::write_tags() {
     // A format without a place for a tag refuses it, which is no fault of the recording.
     const struct {
         int kind;
@@ -64,17 +108,20 @@ void RecordingWriter::write_tags() {
     for (const auto& s : strings) {
         if (!s.text.empty()) sf_set_string(file_, s.kind, s.text.c_str());
     }
-    sf_set_string(file_, SF_STR_DATE, date);
+    sf_set_string(file_, SF_STR_DATE, date_now().c_str());
 }
 
 bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
-                           size_t queue_frames) {
+                           size_t queue_frames, int bits) {
     CONTRACT(queue_frames > 0, "the queue's positions wrap around its size");
     path_ = path;
-    int format = recording_format_for(path);
+    int format = recording_format_for(path, bits);
     if (format == 0) {
-        error = "cannot write " + path +
-                ": unknown file type (use .wav, .flac, .ogg, .opus, .aiff, .au, .caf or .w64)";
+        std::string refusal = recording_depth_refusal(path, bits);
+        error = "cannot write " + path + ": " +
+                (refusal.empty()
+                     ? "unknown file type (use .wav, .flac, .ogg, .opus, .aiff, .au, .caf or .w64)"
+                     : refusal);
         return false;
     }
     SF_INFO info = {};
@@ -86,25 +133,33 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
                 std::to_string(sample_rate) + " samples a second";
         return false;
     }
+    int container = format & SF_FORMAT_TYPEMASK;
     errno = 0;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) {
-        // libsndfile's own text says little for a missing folder or a denied file; the
-        // system's reason is the one a user can act on.
-        int saved = errno;
-        error =
-            "cannot write " + path + ": " + (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
-        return false;
-    }
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) {
-        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    }
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
-        // The speaker's full swing is 0.8 of full scale: no clipping to ask for, but a float
-        // outside [-1, 1] must never wrap around in an integer file.
+    if (container == SF_FORMAT_WAV || container == SF_FORMAT_AU) {
+        int depth = bits == 0 ? DEFAULT_RECORDING_BITS : bits;
+        std::vector<InfoText> texts = {{"INAM", tags_.title},
+                                       {"ISFT", tags_.software},
+                                       {"ICMT", tags_.comment},
+                                       {"ICRD", date_now()}};
+        if (!own_file_.open(path, container == SF_FORMAT_AU ? WaveAuFile::Au : WaveAuFile::Wave,
+                            depth, sample_rate, texts)) {
+            error = "cannot write " + path + ": " + strerror(errno);
+            return false;
+        }
+    } else {
+        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (file_ == nullptr) {
+            // libsndfile's own text says little for a missing folder or a denied file; the
+            // system's reason is the one a user can act on.
+            int saved = errno;
+            error = "cannot write " + path + ": " +
+                    (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
+            return false;
+        }
+        // A float outside [-1, 1] must never wrap around in an integer file.
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
-    write_tags();
+    if (file_ != nullptr) write_tags();
     ring_.assign(queue_frames, 0.0f);
     head_ = tail_ = 0;
     stopping_ = false;
@@ -118,7 +173,7 @@ size_t RecordingWriter::queued() const {
 }
 
 void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
-    if (file_ == nullptr || failed()) return;
+    if (!is_open() || failed()) return;
     uint64_t head = head_.load(std::memory_order_relaxed);
     size_t room = ring_.size() - queued();
     size_t take = frames < room ? frames : room;
@@ -130,7 +185,7 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
 }
 
 bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
-    if (file_ == nullptr) return false;
+    if (!is_open()) return false;
     while (frames > 0) {
         if (failed()) return false;
         size_t room = ring_.size() - queued();
@@ -156,12 +211,28 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
 }
 
 bool RecordingWriter::write_out(const float* samples, size_t frames) {
+    if (own_file_.is_open()) {
+        if (own_file_.write(samples, frames)) {
+            frames_written_.fetch_add(frames, std::memory_order_relaxed);
+            return true;
+        }
+        fail(strerror(errno));
+        return false;
+    }
     sf_count_t written = sf_writef_float(file_, samples, (sf_count_t)frames);
     if (written > 0) frames_written_.fetch_add((uint64_t)written, std::memory_order_relaxed);
     if (written == (sf_count_t)frames) return true;
     int saved = errno;
     fail(saved != 0 ? strerror(saved) : sf_strerror(file_));
     return false;
+}
+
+void RecordingWriter::update_header() {
+    if (own_file_.is_open()) {
+        if (!own_file_.update_header()) fail(strerror(errno));
+    } else {
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
 }
 
 void RecordingWriter::fail(const std::string& reason) {
@@ -209,8 +280,7 @@ void RecordingWriter::run() {
         }
         auto now = std::chrono::steady_clock::now();
         if (!failed() && now - last_header >= HEADER_INTERVAL) {
-            if (frames_written() != frames_at_header)
-                sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            if (frames_written() != frames_at_header) update_header();
             frames_at_header = frames_written();
             last_header = now;
         }
@@ -230,6 +300,7 @@ void RecordingWriter::close() {
         }
         thread_.join();
     }
+    if (own_file_.is_open() && !own_file_.close() && !failed()) fail(strerror(errno));
     if (file_ != nullptr) {
         sf_close(file_);
         file_ = nullptr;

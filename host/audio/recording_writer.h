@@ -6,12 +6,11 @@
 // them; it brings the file's header up to date at least once a second, so a recording cut
 // off by a kill still reads back with at most the last second missing.
 //
-// The format follows the file's extension. Samples are kept as 32-bit floats wherever the
-// container holds them (WAV, AIFF, AU, CAF, W64, ...): the speaker's output is float, and a
-// float file is exactly what was played, with no rounding or dither. FLAC holds only
-// integers and is written as 16-bit PCM; Ogg is Vorbis. WAV is written as RF64 with
-// libsndfile's auto-downgrade: a file under 4 GiB is a plain WAV, a longer one stays
-// readable instead of wrapping its 32-bit sizes.
+// The format follows the file's extension, and the depth --bits: 16- or 24-bit integer PCM,
+// or 32-bit float, wherever the container holds it (WAV, AIFF, AU, CAF, W64, RF64; FLAC up to
+// 24 bits); Ogg is Vorbis or Opus, which have no depth. 16 bits unless asked: what every reader
+// reads. WAV and AU files are written by WaveAuFile (plain headers every reader takes; a WAV
+// past 4 GiB turns into RF64 in place), the rest by libsndfile.
 #ifndef WAVOR_HOST_RECORDING_WRITER_H
 #define WAVOR_HOST_RECORDING_WRITER_H
 
@@ -26,10 +25,16 @@
 #include <vector>
 
 #include "audio/recording_tags.h"
+#include "audio/wave_au_file.h"
 
-// The libsndfile format for `path`'s extension (case-insensitive), or 0 when the extension is
-// not one we can write.
-int recording_format_for(const std::string& path);
+constexpr int DEFAULT_RECORDING_BITS = 16;
+
+// The libsndfile format for `path`'s extension (case-insensitive) at `bits` (16, 24, 32; 0: not
+// asked), or 0 when the extension is not one we can write or cannot hold that depth.
+int recording_format_for(const std::string& path, int bits = 0);
+// Why `path`'s type cannot be written at `bits` (a message for the user), or "" when it can or
+// the extension is not known (that is open()'s to say).
+std::string recording_depth_refusal(const std::string& path, int bits);
 
 class RecordingWriter {
 public:
@@ -46,8 +51,8 @@ public:
     // Creates the file (mono, `sample_rate`) and starts the writer thread. On failure returns
     // false and sets `error` to "cannot write PATH: reason".
     bool open(const std::string& path, uint32_t sample_rate, std::string& error,
-              size_t queue_frames = DEFAULT_QUEUE_FRAMES);
-    bool is_open() const { return file_ != nullptr; }
+              size_t queue_frames = DEFAULT_QUEUE_FRAMES, int bits = 0);
+    bool is_open() const { return file_ != nullptr || own_file_.is_open(); }
 
     // From the audio callback: never waits; whatever does not fit is dropped (and counted).
     void push_nonblocking(const float* samples, size_t frames);
@@ -74,13 +79,15 @@ private:
     void run();
     size_t queued() const;
     bool write_out(const float* samples, size_t frames);
+    void update_header();
     void fail(const std::string& reason);
 
     void write_tags();
 
     std::string path_;
     RecordingTags tags_;
-    struct sf_private_tag* file_ = nullptr;
+    struct sf_private_tag* file_ = nullptr;  // libsndfile's, or
+    WaveAuFile own_file_;                    // one written here
     std::vector<float> ring_;
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever

@@ -136,7 +136,9 @@ uint64_t sound_clock_now(void) {
 static bool open_recording(void) {
     std::string error;
     // Four seconds of queue: room for the disk to stall a while at any rate.
-    if (recording->open(options.output, options.rate, error, (size_t)options.rate * 4)) return true;
+    if (recording->open(options.output, options.rate, error, (size_t)options.rate * 4,
+                        options.bits))
+        return true;
     report_error("%s", error.c_str());
     request_run_end(2);
     return false;

@@ -24,6 +24,7 @@ struct SoundOptions {
     int64_t duration_ns = 0;       // --duration: Esc once this much tone has sounded; 0: never
     double volume_db = DEFAULT_VOLUME_DB;  // --volume: the tone's peak in dB of full scale
     RecordingTags tags;                    // what the recording is tagged with
+    int bits = 0;        // --bits: the recording's depth, 16, 24 or 32 (float); 0: not asked (16)
     std::string device;  // --device: the sound device's name; empty: the default one
     // --latency: how far ahead of the sound heard it is computed (the device's buffer, two
     // periods), in milliseconds.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "audio/recording_target.h"
+#include "audio/recording_writer.h"
 #include "run/command_line.h"
 #include "speaker/pc_speaker.h"
 
@@ -106,6 +107,14 @@ bool set_volume(HostOptions& o, std::string_view value) {
     return true;
 }
 
+bool set_bits(HostOptions& o, std::string_view value) {
+    if (value != "16" && value != "24" && value != "32")
+        return refuse(
+            o, "option '--bits' needs 16, 24 or 32 (float), not '" + std::string(value) + "'");
+    o.sound.bits = atoi(std::string(value).c_str());
+    return true;
+}
+
 bool set_yes(HostOptions& o, std::string_view) {
     o.yes = true;
     return true;
@@ -188,6 +197,7 @@ const OptionRule OPTION_RULES[] = {
     {"--log", true, set_log},           {"--labels", true, set_labels},
     {"--plot", true, set_plot},         {"--latency", true, set_latency},
     {"--device", true, set_device},     {"--list-devices", false, list_devices},
+    {"--bits", true, set_bits},
 };
 
 // Where `path` leads: its folder resolved (links, "..", doubled slashes) and its own name, so
@@ -232,6 +242,17 @@ void check_sound_options(HostOptions& options) {
     if (options.quiet && !options.yes && !options.sound.render) {
         refuse(options, "--quiet needs --yes or --render: the pages could not be answered unseen");
         return;
+    }
+    if (options.sound.bits != 0) {
+        if (options.sound.output.empty()) {
+            refuse(options, "--bits needs --output=FILE: it sets the recording's samples");
+            return;
+        }
+        std::string depth = recording_depth_refusal(options.sound.output, options.sound.bits);
+        if (!depth.empty()) {
+            refuse(options, depth);
+            return;
+        }
     }
     std::string error;
     if (!options.sound.output.empty() &&
@@ -339,6 +360,8 @@ const char HOST_USAGE[] =
     "                     --output file as fast as it goes; every prompt is answered\n"
     "                     with Enter and the tone is left alone; Ctrl-C stops it with\n"
     "                     the file complete up to there\n"
+    "  --bits=N           the recording's samples: 16 or 24-bit integers, or 32-bit\n"
+    "                     floats (default 16; Ogg and Opus have no depth to set)\n"
     "  --volume=DB        the tone's peak in dB of full scale, its edges' overshoot\n"
     "                     included (default -6; at most -4.21, so nothing clips)\n"
     "  --duration=SECONDS end the run as if Esc were pressed once the tone has sounded\n"

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Tones, RenderedSquare,
 class RenderedVolume : public testing::TestWithParam<const char*> {};
 
 TEST_P(RenderedVolume, PeaksAtTheLevelAskedAndNeverBeyondFullScale) {
-    std::vector<float> x = render("440", "2", {std::string("--volume=") + GetParam()});
+    // In float, so that what is measured is the level and not 16-bit rounding at -60 dB.
+    std::vector<float> x = render("440", "2", {std::string("--volume=") + GetParam(), "--bits=32"});
     ASSERT_EQ(x.size(), size_t(2 * RATE));
     EXPECT_NEAR(db(peak(x, 0, x.size())), atof(GetParam()), 0.05);
     EXPECT_LE(peak(x, 0, x.size()), 1.0f);

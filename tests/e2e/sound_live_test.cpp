@@ -58,8 +58,9 @@ void expect_recording_is_what_was_played(const std::vector<float>& recorded,
 TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     ScratchFolder folder;
     std::string device = folder.path("device.raw"), file = folder.path("live.wav");
-    SoundResult run =
-        run_wavor({{"--output=" + file, "--duration=1", "440"}, disk_driver(device), START_KEYS});
+    SoundResult run = run_wavor({{"--output=" + file, "--bits=32", "--duration=1", "440"},
+                                 disk_driver(device),
+                                 START_KEYS});
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(run.errors, "");  // no notice, and the libraries' chatter kept off the terminal
@@ -134,7 +135,7 @@ TEST_P(LiveWayOut, SoundStopsAndRecordingIsClosed) {
     ScratchFolder folder;
     std::string device = folder.path("device.raw"), file = folder.path("out.wav");
     SoundRun launch{way.words, disk_driver(device), START_KEYS};
-    launch.args.insert(launch.args.begin(), "--output=" + file);
+    launch.args.insert(launch.args.begin(), {"--output=" + file, "--bits=32"});
     launch.signal_number = way.signal_number;
     launch.signal_after = std::chrono::milliseconds(1200);
     SoundResult run = run_wavor(launch);
@@ -178,7 +179,7 @@ TEST_P(RecordingWriteFails, RunEndsWithMessageAndFileValidUpToThere) {
     ScratchFolder folder;
     std::string file = folder.path("full.wav");
     SoundRun launch{c.words, c.env, START_KEYS};
-    launch.args.insert(launch.args.begin(), "--output=" + file);
+    launch.args.insert(launch.args.begin(), {"--output=" + file, "--bits=32"});
     launch.file_size_limit = 200000;  // the disk is full past 200 kB
     SoundResult run = run_wavor(launch);
     ASSERT_TRUE(run.exited) << "killed by " << run.killed_by;

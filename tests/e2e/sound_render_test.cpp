@@ -28,6 +28,7 @@ double produced_hz(double requested_hz) {
 struct RenderCase {
     const char* name;
     const char* extension;
+    const char* bits;  // "": not asked
     int rate;
     const char* duration;
     double seconds;
@@ -41,9 +42,11 @@ TEST_P(KeyboardRender, FileHoldsExactlyTheDurationOfTone) {
     const RenderCase& c = GetParam();
     ScratchFolder folder;
     std::string file = folder.path(std::string("tone.") + c.extension);
-    SoundResult run =
-        run_wavor({{"--render", "--output=" + file, "--rate=" + std::to_string(c.rate),
-                    std::string("--duration=") + c.duration, "440"}});
+    std::vector<std::string> args = {"--render", "--output=" + file,
+                                     "--rate=" + std::to_string(c.rate),
+                                     std::string("--duration=") + c.duration, "440"};
+    if (*c.bits) args.insert(args.begin(), std::string("--bits=") + c.bits);
+    SoundResult run = run_wavor({args});
     ASSERT_TRUE(run.exited) << run.errors;
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_NE(run.output.find("Frequency requested= 440 Hz,  Frequency calculated= 440.12 Hz\n"),
@@ -63,14 +66,15 @@ TEST_P(KeyboardRender, FileHoldsExactlyTheDurationOfTone) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, KeyboardRender,
     testing::Values(
-        RenderCase{"WavFloat48k", "wav", 48000, "3", 3.0, SF_FORMAT_WAVEX, SF_FORMAT_FLOAT},
-        RenderCase{"Flac44k", "flac", 44100, "2.5", 2.5, SF_FORMAT_FLAC, SF_FORMAT_PCM_16},
-        RenderCase{"Aiff8k", "aiff", 8000, "1.25", 1.25, SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
-        RenderCase{"Caf192k", "caf", 192000, "0.5", 0.5, SF_FORMAT_CAF, SF_FORMAT_FLOAT},
-        RenderCase{"Au22k", "au", 22050, "1", 1.0, SF_FORMAT_AU, SF_FORMAT_FLOAT},
-        RenderCase{"OggVorbis", "ogg", 48000, "1", 1.0, SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-        RenderCase{"OddDurationNotOnAHundredth", "wav", 48000, "0.2345", 0.2345, SF_FORMAT_WAVEX,
-                   SF_FORMAT_FLOAT}),
+        RenderCase{"WavFloat48k", "wav", "32", 48000, "3", 3.0, SF_FORMAT_WAV, SF_FORMAT_FLOAT},
+        RenderCase{"Wav16Default", "wav", "", 48000, "1", 1.0, SF_FORMAT_WAV, SF_FORMAT_PCM_16},
+        RenderCase{"Flac44k", "flac", "", 44100, "2.5", 2.5, SF_FORMAT_FLAC, SF_FORMAT_PCM_16},
+        RenderCase{"Aiff8k", "aiff", "32", 8000, "1.25", 1.25, SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
+        RenderCase{"Caf192k", "caf", "24", 192000, "0.5", 0.5, SF_FORMAT_CAF, SF_FORMAT_PCM_24},
+        RenderCase{"Au22k", "au", "", 22050, "1", 1.0, SF_FORMAT_AU, SF_FORMAT_PCM_16},
+        RenderCase{"OggVorbis", "ogg", "", 48000, "1", 1.0, SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+        RenderCase{"OddDurationNotOnAHundredth", "wav", "32", 48000, "0.2345", 0.2345,
+                   SF_FORMAT_WAV, SF_FORMAT_FLOAT}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
 // ---- A sweep, split into its holds ------------------------------------------------------

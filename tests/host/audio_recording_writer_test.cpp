@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include "audio/recording_writer.h"
+#include "audio/wave_au_file.h"
 
 namespace {
 
@@ -56,45 +57,58 @@ std::vector<float> ramp(size_t frames) {
 
 struct ExtensionCase {
     const char* path;
+    int bits;    // 0: not asked
     int format;  // 0: refused
 };
 
 class RecordingFormat : public testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(RecordingFormat, FollowsTheExtension) {
-    EXPECT_EQ(recording_format_for(GetParam().path), GetParam().format);
+TEST_P(RecordingFormat, FollowsTheExtensionAndTheDepth) {
+    const ExtensionCase c = GetParam();
+    EXPECT_EQ(recording_format_for(c.path, c.bits), c.format);
+    // A known extension that cannot hold the depth says why; any other answer is open()'s.
+    bool known = recording_format_for(c.path, 0) != 0;
+    EXPECT_EQ(recording_depth_refusal(c.path, c.bits).empty(), c.format != 0 || !known);
 }
 
-INSTANTIATE_TEST_SUITE_P(Extensions, RecordingFormat,
-                         testing::Values(ExtensionCase{"a.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-                                         ExtensionCase{"dir/A.WAV",
-                                                       SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
-                                         ExtensionCase{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-                                         ExtensionCase{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-                                         ExtensionCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-                                         ExtensionCase{"a.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
-                                         ExtensionCase{"a.tar.au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-                                         ExtensionCase{"a.mp3", 0}, ExtensionCase{"wav", 0},
-                                         ExtensionCase{"a.", 0}, ExtensionCase{"dir.wav/file", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, RecordingFormat,
+    testing::Values(ExtensionCase{"a.wav", 0, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                    ExtensionCase{"dir/A.WAV", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                    ExtensionCase{"a.wav", 32, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.flac", 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                    ExtensionCase{"a.flac", 24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                    ExtensionCase{"a.flac", 32, 0},
+                    ExtensionCase{"a.ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                    ExtensionCase{"a.ogg", 16, 0}, ExtensionCase{"a.opus", 32, 0},
+                    ExtensionCase{"a.aiff", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                    ExtensionCase{"a.aif", 32, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                    ExtensionCase{"a.caf", 24, SF_FORMAT_CAF | SF_FORMAT_PCM_24},
+                    ExtensionCase{"a.tar.au", 0, SF_FORMAT_AU | SF_FORMAT_PCM_16},
+                    ExtensionCase{"a.mp3", 0, 0}, ExtensionCase{"a.mp3", 24, 0},
+                    ExtensionCase{"wav", 0, 0}, ExtensionCase{"a.", 0, 0},
+                    ExtensionCase{"dir.wav/file", 0, 0}));
 
 struct RoundTripCase {
     const char* name;
     const char* extension;
-    int container;
+    int bits;
+    int format;  // read back
     bool exact;  // lossless: every sample back as written
 };
 
 class RecordingRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RecordingRoundTrip, ReadsBackWithItsLengthRateAndSamples) {
+    const RoundTripCase c = GetParam();
     Scratch scratch;
-    std::string path = scratch.path(std::string("x.") + GetParam().extension);
+    std::string path = scratch.path(std::string("x.") + c.extension);
     std::vector<float> samples = ramp(30000);
     {
         RecordingWriter writer;
         std::string error;
         // A queue smaller than what is pushed: the producer waits for the writer.
-        ASSERT_TRUE(writer.open(path, 44100, error, 4096)) << error;
+        ASSERT_TRUE(writer.open(path, 44100, error, 4096, c.bits)) << error;
         for (size_t at = 0; at < samples.size(); at += 1000) {
             ASSERT_TRUE(writer.push_waiting(samples.data() + at, 1000));
         }
@@ -103,24 +117,90 @@ TEST_P(RecordingRoundTrip, ReadsBackWithItsLengthRateAndSamples) {
         EXPECT_FALSE(writer.failed());
     }
     ReadBack back = read_back(path);
-    EXPECT_EQ(back.info.format & SF_FORMAT_TYPEMASK, GetParam().container);
+    EXPECT_EQ(back.info.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK), c.format);
     EXPECT_EQ(back.info.samplerate, 44100);
     EXPECT_EQ(back.info.channels, 1);
     ASSERT_EQ(back.samples.size(), samples.size());
-    if (GetParam().exact) {
+    if (c.exact) {
         EXPECT_TRUE(back.samples == samples);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RecordingRoundTrip,
-                         testing::Values(RoundTripCase{"Wav", "wav", SF_FORMAT_WAVEX, true},
-                                         RoundTripCase{"Flac", "flac", SF_FORMAT_FLAC, true},
-                                         RoundTripCase{"Aiff", "aiff", SF_FORMAT_AIFF, true},
-                                         RoundTripCase{"W64", "w64", SF_FORMAT_W64, true},
-                                         RoundTripCase{"Vorbis", "ogg", SF_FORMAT_OGG, false}),
-                         [](const testing::TestParamInfo<RoundTripCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RecordingRoundTrip,
+    testing::Values(RoundTripCase{"Wav16", "wav", 0, SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+                    RoundTripCase{"Wav24", "wav", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, true},
+                    RoundTripCase{"WavFloat", "wav", 32, SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+                    RoundTripCase{"Au16", "au", 16, SF_FORMAT_AU | SF_FORMAT_PCM_16, true},
+                    RoundTripCase{"Au24", "au", 24, SF_FORMAT_AU | SF_FORMAT_PCM_24, true},
+                    RoundTripCase{"AuFloat", "au", 32, SF_FORMAT_AU | SF_FORMAT_FLOAT, true},
+                    RoundTripCase{"Flac", "flac", 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+                    RoundTripCase{"Flac24", "flac", 24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, true},
+                    RoundTripCase{"Aiff", "aiff", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+                    RoundTripCase{"AiffFloat", "aiff", 32, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, true},
+                    RoundTripCase{"W64", "w64", 24, SF_FORMAT_W64 | SF_FORMAT_PCM_24, true},
+                    RoundTripCase{"Vorbis", "ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS, false}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(WaveAuFile, AWavFilePastItsRiffLimitTurnsIntoRf64InPlace) {
+    // With the limit brought down from 4 GiB to a few kilobytes: the same conversion.
+    Scratch scratch;
+    std::string path = scratch.path("big.wav");
+    std::vector<float> samples = ramp(20000);
+    WaveAuFile file(10000);
+    ASSERT_TRUE(file.open(path, WaveAuFile::Wave, 16, 48000));
+    ASSERT_TRUE(file.write(samples.data(), 4000));  // 8080 bytes: still a plain WAV file
+    ASSERT_TRUE(file.update_header());
+    EXPECT_FALSE(file.is_rf64());
+    EXPECT_EQ(read_back(path).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_TRUE(file.write(samples.data() + 4000, samples.size() - 4000));
+    ASSERT_TRUE(file.close());
+    EXPECT_TRUE(file.is_rf64());
+    ReadBack back = read_back(path);
+    EXPECT_EQ(back.info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    EXPECT_TRUE(back.samples == samples);
+}
+
+TEST(WaveAuFile, AWavFileCarriesItsTextsThroughTheTurnIntoRf64) {
+    Scratch scratch;
+    std::string path = scratch.path("tagged.wav");
+    std::vector<float> samples = ramp(20000);
+    WaveAuFile file(50000);  // 30000 bytes of samples first, then 60000
+    ASSERT_TRUE(file.open(path, WaveAuFile::Wave, 24, 48000,
+                          {{"INAM", "wavor 440"}, {"ICMT", ""}, {"ISFT", "wavor 0.1.0"}}));
+    for (bool rf64 : {false, true}) {
+        ASSERT_TRUE(file.write(samples.data(), samples.size() / 2));
+        ASSERT_TRUE(file.update_header());
+        EXPECT_EQ(file.is_rf64(), rf64);
+        SF_INFO info{};
+        SNDFILE* in = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(in, nullptr);
+        EXPECT_STREQ(sf_get_string(in, SF_STR_TITLE), "wavor 440");
+        EXPECT_STREQ(sf_get_string(in, SF_STR_SOFTWARE), "wavor 0.1.0");
+        EXPECT_EQ(sf_get_string(in, SF_STR_COMMENT), nullptr);
+        sf_close(in);
+    }
+    ASSERT_TRUE(file.close());
+    EXPECT_TRUE(read_back(path).samples == samples);
+}
+
+TEST(WaveAuFile, APlainWavFileHasItsFormatFirst) {
+    // Where `file` and other quick readers look for it: the format tag at byte 20.
+    Scratch scratch;
+    std::string path = scratch.path("plain.wav");
+    WaveAuFile file;
+    ASSERT_TRUE(file.open(path, WaveAuFile::Wave, 16, 48000));
+    ASSERT_TRUE(file.close());
+    std::vector<unsigned char> bytes(80);
+    FILE* in = fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+    fclose(in);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "fmt ");
+    EXPECT_EQ(bytes[20], 1);  // PCM
+    EXPECT_EQ(std::string(bytes.begin() + 72, bytes.begin() + 76), "data");
+}
 
 TEST(RecordingWriter, FileThatCannotBeCreatedIsAClearError) {
     Scratch scratch;
@@ -167,11 +247,11 @@ TEST(RecordingWriter, HeaderIsBroughtUpToDateWhileTheFileIsStillOpen) {
     // Within a little over a second the header covers what has been written, as a reader of
     // a file whose writer was killed then would find it.
     auto [riff, size] = riff_and_file_size(path);
-    for (int tries = 0; tries < 40 && !(size >= 4 * samples.size() && riff == size); ++tries) {
+    for (int tries = 0; tries < 40 && !(size >= 2 * samples.size() && riff == size); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::tie(riff, size) = riff_and_file_size(path);
     }
-    EXPECT_GE(size, 4 * samples.size());
+    EXPECT_GE(size, 2 * samples.size());
     EXPECT_EQ(riff, size);
     writer.close();
 }

@@ -1,0 +1,234 @@
+#include "audio/wave_au_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <math.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "contract.h"
+
+namespace {
+
+const uint32_t AU_UNKNOWN_SIZE = 0xFFFFFFFF;
+const uint32_t RIFF_LIMIT = 0xFFFFFFFF;  // the largest size a 32-bit RIFF field holds
+const uint16_t WAVE_FORMAT_PCM = 1;
+const uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
+const uint32_t AU_LINEAR_16 = 3, AU_LINEAR_24 = 4, AU_FLOAT = 6;
+const uint32_t DS64_SIZE = 28;  // the RIFF, data and sample counts, and an empty table
+
+// A header built byte by byte, in either byte order.
+class Bytes {
+public:
+    explicit Bytes(bool big_endian) : big_(big_endian) {}
+    void tag(const char* four) { bytes_.insert(bytes_.end(), four, four + 4); }
+    void u16(uint32_t v) { put(v, 2); }
+    void u32(uint64_t v) { put(v, 4); }
+    void u64(uint64_t v) {
+        u32(v & 0xFFFFFFFF);
+        u32(v >> 32);
+    }
+    void zeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+    void text(const std::string& t) { bytes_.insert(bytes_.end(), t.begin(), t.end()); }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    void put(uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes_.push_back(uint8_t(v >> 8 * (big_ ? n - 1 - i : i)));
+    }
+    bool big_;
+    std::vector<uint8_t> bytes_;
+};
+
+bool write_all(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t done = ::write(fd, bytes, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        bytes += done;
+        size -= (size_t)done;
+    }
+    return true;
+}
+
+bool write_all_at(int fd, const std::vector<uint8_t>& bytes, off_t at) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Rounded to the nearest step of `bits`-bit PCM, as libsndfile converts: full scale is
+// 2^(bits-1), and the one step above the largest integer is clipped.
+int32_t to_pcm(float sample, int bits) {
+    const double full = double(int64_t(1) << (bits - 1));
+    double scaled = rint(double(sample) * full);
+    if (scaled > full - 1) scaled = full - 1;
+    if (scaled < -full) scaled = -full;
+    return int32_t(scaled);
+}
+
+// A LIST chunk of INFO texts, each NUL-terminated and padded to an even length.
+std::vector<uint8_t> info_list(const std::vector<InfoText>& texts) {
+    Bytes body(false);
+    body.tag("INFO");
+    size_t count = 0;
+    for (const InfoText& text : texts) {
+        if (text.text.empty()) continue;
+        size_t size = text.text.size() + 1;
+        body.tag(text.id);
+        body.u32(size);
+        body.text(text.text);
+        body.zeros(1 + size % 2);
+        ++count;
+    }
+    if (count == 0) return {};
+    std::vector<uint8_t> inside = body.take();
+    Bytes list(false);
+    list.tag("LIST");
+    list.u32(inside.size());
+    std::vector<uint8_t> chunk = list.take();
+    chunk.insert(chunk.end(), inside.begin(), inside.end());
+    return chunk;
+}
+
+}  // namespace
+
+bool WaveAuFile::open(const std::string& path, Container container, int bits, uint32_t sample_rate,
+                      const std::vector<InfoText>& texts) {
+    CONTRACT(bits == 16 || bits == 24 || bits == 32, "the depths the recording options allow");
+    close();
+    container_ = container;
+    bits_ = bits;
+    sample_rate_ = sample_rate;
+    frames_ = 0;
+    rf64_ = false;
+    info_list_ = container == Wave ? info_list(texts) : std::vector<uint8_t>();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    std::vector<uint8_t> start = header();
+    if (!write_all(fd_, start.data(), start.size())) {
+        int saved = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> WaveAuFile::header() const {
+    const uint32_t bytes = uint32_t(bits_ / 8);
+    const bool is_float = bits_ == 32;
+    if (container_ == Au) {
+        Bytes b(true);
+        b.tag(".snd");
+        b.u32(28);
+        b.u32(data_bytes() < AU_UNKNOWN_SIZE ? data_bytes() : AU_UNKNOWN_SIZE);
+        b.u32(is_float ? AU_FLOAT : bits_ == 24 ? AU_LINEAR_24 : AU_LINEAR_16);
+        b.u32(sample_rate_);
+        b.u32(1);
+        b.zeros(4);  // the annotation
+        return b.take();
+    }
+
+    // fmt (and fact) first in a plain file, after the ds64 chunk in an RF64 one: the same bytes
+    // in all, so the data never moves.
+    Bytes fmt(false);
+    fmt.tag("fmt ");
+    fmt.u32(is_float ? 18 : 16);
+    fmt.u16(is_float ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM);
+    fmt.u16(1);
+    fmt.u32(sample_rate_);
+    fmt.u32(sample_rate_ * bytes);
+    fmt.u16(bytes);
+    fmt.u16(uint32_t(bits_));
+    if (is_float) {
+        fmt.u16(0);  // no further extension
+        fmt.tag("fact");
+        fmt.u32(4);
+        fmt.u32(frames_ < RIFF_LIMIT ? frames_ : RIFF_LIMIT);
+    }
+    std::vector<uint8_t> format = fmt.take();
+
+    const uint64_t header_bytes = 12 + 8 + DS64_SIZE + format.size() + info_list_.size() + 8;
+    const uint64_t riff_size = header_bytes + data_bytes() - 8;
+    Bytes b(false);
+    b.tag(rf64_ ? "RF64" : "RIFF");
+    b.u32(rf64_ ? RIFF_LIMIT : riff_size);
+    b.tag("WAVE");
+    if (rf64_) {
+        b.tag("ds64");
+        b.u32(DS64_SIZE);
+        b.u64(riff_size);
+        b.u64(data_bytes());
+        b.u64(frames_);
+        b.u32(0);
+    }
+    std::vector<uint8_t> bytes_so_far = b.take();
+    bytes_so_far.insert(bytes_so_far.end(), format.begin(), format.end());
+    if (!rf64_) {
+        Bytes junk(false);
+        junk.tag("JUNK");  // room for the ds64 chunk, should the file outgrow 4 GiB
+        junk.u32(DS64_SIZE);
+        junk.zeros(DS64_SIZE);
+        std::vector<uint8_t> room = junk.take();
+        bytes_so_far.insert(bytes_so_far.end(), room.begin(), room.end());
+    }
+    bytes_so_far.insert(bytes_so_far.end(), info_list_.begin(), info_list_.end());
+    Bytes rest(false);
+    rest.tag("data");
+    rest.u32(rf64_ ? RIFF_LIMIT : data_bytes());
+    std::vector<uint8_t> tail = rest.take();
+    bytes_so_far.insert(bytes_so_far.end(), tail.begin(), tail.end());
+    CONTRACT(bytes_so_far.size() == header_bytes, "both forms of the header are the same size");
+    return bytes_so_far;
+}
+
+bool WaveAuFile::write(const float* samples, size_t frames) {
+    const size_t bytes = size_t(bits_ / 8);
+    const bool big = container_ == Au;
+    encoded_.resize(frames * bytes);
+    uint8_t* out = encoded_.data();
+    for (size_t i = 0; i < frames; ++i, out += bytes) {
+        uint32_t word;
+        if (bits_ == 32) {
+            memcpy(&word, &samples[i], 4);
+        } else {
+            word = uint32_t(to_pcm(samples[i], bits_));
+        }
+        for (size_t k = 0; k < bytes; ++k) out[k] = uint8_t(word >> 8 * (big ? bytes - 1 - k : k));
+    }
+    if (!write_all(fd_, encoded_.data(), encoded_.size())) return false;
+    frames_ += frames;
+    return true;
+}
+
+bool WaveAuFile::update_header() {
+    if (fd_ < 0) return true;
+    if (container_ == Wave && !rf64_) {
+        const uint64_t riff_size = header().size() + data_bytes() - 8;
+        rf64_ = riff_size > riff_limit_;
+    }
+    return write_all_at(fd_, header(), 0);
+}
+
+bool WaveAuFile::close() {
+    if (fd_ < 0) return true;
+    bool written = update_header();
+    int saved = errno;
+    bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!written) errno = saved;
+    return written && closed;
+}
