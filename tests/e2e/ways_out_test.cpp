@@ -247,7 +247,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
             break;
     }
     Launch launch{way.words, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device}};
-    launch.args.insert(launch.args.begin(), "--output=" + file);
+    launch.args.insert(launch.args.begin(), {"--output=" + file, "--bits=32"});
 
     ExitStatus status;
     size_t played_when_stopped = 0;
