@@ -110,3 +110,16 @@ export async function reportLines(page, count, timeoutMs = 20000) {
     (n) => (window.wavor.transcript().match(/Frequency requested=/g) ?? []).length >= n,
     { timeout: timeoutMs, polling: 10 }, count);
 }
+
+// The file behind the page's download link `selector`, as the browser would save it.
+export async function download(page, selector) {
+  const base64 = await page.$eval(selector, async (link) => {
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}

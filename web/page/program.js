@@ -88,20 +88,46 @@ export class Program {
   }
 }
 
-// Keys waiting for the program, oldest first.
+// Keys waiting for the program, oldest first, each with the page's time it was pressed at
+// (null for keys typed ahead).
 export class KeyQueue {
   constructor() {
     this.codes = [];
+    this.times = [];
+    this.readTime = null;
     this.wake = null;
+    this.held = false;
   }
 
-  push(codes) {
-    this.codes.push(...codes);
+  // Keys wait (typed ahead) until release(): a run's keys go in only once its sound's clock
+  // is settled, so its first tone is placed on that clock.
+  hold() { this.held = true; }
+
+  release() {
+    this.held = false;
     if (this.wake) this.wake();
   }
 
-  waiting() { return this.codes.length > 0; }
-  take() { return this.codes.shift(); }
+  push(codes, time = null) {
+    this.codes.push(...codes);
+    for (const _ of codes) this.times.push(time);
+    if (this.wake) this.wake();
+  }
+
+  waiting() { return !this.held && this.codes.length > 0; }
+
+  take() {
+    const time = this.times.shift();
+    if (time !== null) this.readTime = time;
+    return this.codes.shift();
+  }
+
+  // When the key last read was pressed (once; null when none since).
+  takeReadTime() {
+    const time = this.readTime;
+    this.readTime = null;
+    return time;
+  }
 
   wait(milliseconds) {
     return new Promise((resolve) => {

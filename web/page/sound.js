@@ -1,11 +1,18 @@
 // The page's sound: an audio worklet plays the host's emulated PC speaker (speaker.wasm) from
 // the program's port writes, and the program's clock is the audio's own, as in an offline
-// render: hundredth k is due when the audio stream has reached its moment, and a write made
-// right after the program read hundredth k is stamped with that moment exactly. Writes are
-// stamped LEAD seconds ahead of what the audio has rendered, so they reach the worklet before
-// their moment and sound at it to the sample.
-const TIMER_CLOCK_HZ = 1193180;
-export const LEAD = 0.02;
+// render: hundredth k is due HOLD_LEAD before the audio stream reaches its moment, and a write
+// made right after the program read hundredth k is stamped with that moment exactly, so holds
+// are exact to the sample. The first tone is stamped with the audio's time when it is written
+// (the main thread's currentTime runs ahead of what the worklet has rendered), and the clock's
+// first reading starts there. A write made without such a reading (a key's retune) sounds as
+// soon as the worklet has it: the worklet tells where each gate write sounded.
+import { frameOf } from './tone-log.js';
+import { int16Samples } from './wav.js';
+
+export const TIMER_CLOCK_HZ = 1193180;
+export const HOLD_LEAD = 0.06;
+// A stamp closer than this to the audio's time is not trusted to reach the worklet in time.
+const MIN_AHEAD = 0.005;
 // Without audio within this long after the run starts, the clock follows the page's own.
 const AUDIO_START_WAIT_MS = 1500;
 
@@ -20,8 +27,9 @@ export class Sound {
     this.decided = [];
     this.unsent = [];
     this.startTime = null;  // the context time of the speaker's first frame
-    this.chunks = [];       // what the worklet played, as it arrives
-    this.onApplied = null;  // (id, frame): a write marked with an id sounded from `frame`
+    this.chunks = [];       // what the worklet played, 16-bit, as it arrives: { start, data }
+    this.recordFrom = null; // the first frame the recording keeps
+    this.applied = new Map();  // id -> { clock, heardAt }: where a marked write sounds
     this.onFailure = null;  // (text): the speaker broke one of its contracts
   }
 
@@ -59,14 +67,18 @@ export class Sound {
   }
 
   received(message) {
-    if (message.type === 'ready') {
-      this.workletReady();
-    } else if (message.type === 'started') {
+    if (message.type === 'started') {
       this.startTime = message.time;
+      this.workletReady();
     } else if (message.type === 'samples') {
-      this.chunks.push(message.samples);
-    } else if (message.type === 'applied' && this.onApplied) {
-      this.onApplied(message.id, message.frame);
+      this.keep(message.samples.start, int16Samples(message.samples.data));
+    } else if (message.type === 'applied') {
+      this.applied.set(message.id, { clock: message.clock, heardAt: this.heardAt(message.clock) });
+      this.lateWrites = message.late;
+      if (message.id === this.recordFromId) this.recordFrom = frameOf(message.clock, this.sampleRate);
+    } else if (message.type === 'rendered') {
+      const applied = this.applied.get(message.id);
+      if (applied) applied.renderedAt = performance.now();
     } else if (message.type === 'contract') {
       // The speaker has stopped: its fault is the run's.
       this.failure = message.text;
@@ -79,12 +91,13 @@ export class Sound {
   decide(source) {
     if (this.source) return;
     this.source = source;
-    this.t0 = this.now() + (source === 'audio' ? LEAD : 0);
+    this.t0 = this.now() + this.lead();
     if (source !== 'audio' && this.node) {
       this.node.disconnect();
       this.node = null;
     }
     this.sendWrites();
+    if (this.onDecided) this.onDecided();
     for (const wake of this.decided) wake();
     this.decided = [];
   }
@@ -95,10 +108,28 @@ export class Sound {
   }
 
   // ---- The program's clock ------------------------------------------------------------------
+  lead() { return this.source === 'audio' ? HOLD_LEAD : 0; }
+
   hundredthsDue() {
     if (!this.source) return this.frozen;
-    const ahead = this.source === 'audio' ? LEAD : 0;
-    return this.epoch0 + Math.floor((this.now() + ahead - this.t0) * 100 + 1e-6);
+    if (!this.anchored) return this.anchor();
+    return this.epoch0 + Math.floor((this.now() + this.lead() - this.t0) * 100 + 1e-6);
+  }
+
+  // The first reading: when a tone has just been stamped (a sweep's first tone, written before
+  // any reading), its moment becomes the start of the hundredth read, so the first hold counts
+  // from where the tone is heard. Returns that reading.
+  anchor() {
+    this.anchored = true;
+    const stamped = this.unreadStamp;
+    const now = this.now();
+    if (stamped !== undefined && stamped >= now - 0.02 && stamped <= now + 0.01) {
+      // Hundredths of the usual rates are whole frames: 441 at 44100 Hz, 480 at 48000 Hz.
+      this.t0 = stamped;
+      this.epoch0 = Math.floor(Date.now() / 10);
+      return this.epoch0;
+    }
+    return this.hundredthsDue();
   }
 
   // The moment of hundredth `hundredth` on the source's clock (audio: where it sounds).
@@ -106,31 +137,38 @@ export class Sound {
 
   async waitForHundredth(hundredth) {
     if (!this.source) await new Promise((resolve) => this.decided.push(resolve));
-    const ahead = this.source === 'audio' ? LEAD : 0;
     while (this.hundredthsDue() < hundredth) {
-      const wait = (this.timeOf(hundredth) - ahead - this.now()) * 1000;
+      const wait = (this.timeOf(hundredth) - this.lead() - this.now()) * 1000;
       await new Promise((resolve) => setTimeout(resolve, Math.max(1, wait)));
     }
   }
 
   // ---- Port writes ---------------------------------------------------------------------------
-  // The context time a write is to sound at: the hundredth the program last read when it is
-  // still that hundredth, otherwise now (plus the lead).
+  // The context time a write is to sound at: the moment of the hundredth the program last
+  // read, while that is still ahead of the audio; before the first tone has started, now;
+  // otherwise null: as soon as the worklet has it.
   stamp(reading) {
     if (this.source !== 'audio') return null;
-    const now = this.now() + LEAD;
+    const now = this.now();
     if (reading >= 0) {
       const at = this.timeOf(reading);
-      if (now - at < 0.01) return at;
+      if (at >= now + MIN_AHEAD) return at;
     }
-    return now;
+    if (!this.toneStarted) {
+      // On a frame's boundary, as every hundredth after it then is.
+      const rate = this.sampleRate;
+      this.unreadStamp = this.startTime + Math.ceil((now - this.startTime) * rate) / rate;
+      return this.unreadStamp;
+    }
+    return null;
   }
 
-  // Returns the context time the write was stamped with (null before the audio's clock).
+  // Returns the context time the write was stamped with (null: as soon as possible).
   portWrite(port, value, reading, id) {
     const time = this.stamp(reading);
     this.unsent.push({ port, value, time, id });
-    if (this.source) this.sendWrites();
+    // The writes of one stretch of the program go together, so they sound together.
+    if (this.source && this.unsent.length === 1) queueMicrotask(() => this.sendWrites());
     return time;
   }
 
@@ -140,13 +178,61 @@ export class Sound {
     this.unsent = [];
   }
 
-  // Everything played so far has arrived in `chunks`.
+  // Everything played so far has arrived in `chunks`, and every write sent has been placed.
   flush() {
     if (!this.node) return Promise.resolve();
+    this.sendWrites();
     const flushed = new Promise((resolve) => { this.flushed = resolve; });
     this.node.port.postMessage({ type: 'flush' });
     return flushed;
   }
 
-  static get timerClockHz() { return TIMER_CLOCK_HZ; }
+  get sampleRate() { return this.context ? this.context.sampleRate : 0; }
+
+  // The page's time (performance.now()) at which the speaker's clock `clock` is heard.
+  heardAt(clock) {
+    const heard = this.startTime + clock / TIMER_CLOCK_HZ;
+    const stamp = this.context.getOutputTimestamp();
+    return stamp.performanceTime + (heard - stamp.contextTime) * 1000;
+  }
+
+  // ---- The recording --------------------------------------------------------------------------
+  // Keeps what the speaker plays from where gate write `id` sounds on.
+  recordFromWrite(id) {
+    if (this.recordFromId === undefined) this.recordFromId = id;
+  }
+
+  keep(start, data) {
+    this.chunks.push({ start, data });
+    const from = this.recordFrom;
+    // Before the first tone only the latest chunks are kept: the one holding it is among them.
+    while (this.chunks.length > 2 && (from === null || this.chunks[0].start + this.chunks[0].data.length <= from)) {
+      this.chunks.shift();
+    }
+  }
+
+  // Waits until what the speaker played up to clock `clock` has arrived (or the audio has
+  // stopped for a second without bringing it).
+  async playedTo(clock) {
+    if (!this.node || this.startTime === null) return;
+    const frame = frameOf(clock, this.sampleRate);
+    const end = () => (this.chunks.length ? this.chunks.at(-1).start + this.chunks.at(-1).data.length : 0);
+    let waited = 0;
+    while (end() < frame && waited < 1000) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      waited += 20;
+      await this.flush();
+    }
+  }
+
+  // The recording's frames [from, to) of the speaker's output, 16-bit.
+  recording(from, to) {
+    const parts = [];
+    for (const { start, data } of this.chunks) {
+      const begin = Math.max(from, start);
+      const end = Math.min(to, start + data.length);
+      if (begin < end) parts.push(data.subarray(begin - start, end - start));
+    }
+    return parts;
+  }
 }

@@ -1,6 +1,6 @@
 // The audio worklet: the host's emulated PC speaker (speaker.wasm) renders every block from
 // the port writes the page sends, each at its timer clock: (its context time - the time of the
-// speaker's first frame) x 1,193,180. A write whose moment has already been rendered sounds at
+// speaker's first frame) x 1,193,180, rounded down as the host's clock of a frame is. A write whose moment has already been rendered sounds at
 // once (it cannot sound in the past). What is played goes back to the page in chunks.
 const TIMER_CLOCK_HZ = 1193180;
 const CHUNK_FRAMES = 8192;
@@ -15,6 +15,8 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.used = 0;
     this.chunkStart = 0;
     this.frames = 0;
+    this.late = 0;  // writes that arrived after their moment had been rendered
+    this.unrendered = [];  // marked writes whose moment is still to be rendered
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
@@ -53,11 +55,14 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     for (const write of this.waiting) {
       const rendered = this.speaker.speaker_rendered_clock();
       const clock = write.time === null
-        ? rendered : Math.max(0, Math.round((write.time - this.startTime) * TIMER_CLOCK_HZ));
+        ? rendered : Math.max(0, Math.floor((write.time - this.startTime) * TIMER_CLOCK_HZ + 1e-6));
+      if (write.time !== null && clock < rendered) this.late += 1;
       this.speaker.speaker_port_write(write.port, write.value, clock);
       if (write.id !== undefined) {
+        // Where it sounds: its own clock, or the rendered clock when that has passed it.
         const at = Math.max(clock, rendered);
-        this.port.postMessage({ type: 'applied', id: write.id, frame: at * sampleRate / TIMER_CLOCK_HZ });
+        this.port.postMessage({ type: 'applied', id: write.id, clock: at, late: this.late });
+        this.unrendered.push({ id: write.id, clock: at });
       }
     }
     this.waiting = [];
@@ -84,6 +89,11 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     const address = this.speaker.speaker_render(frames);
     const samples = new Float32Array(this.speaker.memory.buffer, address, frames);
     for (const channel of channels) channel.set(samples);
+    // A marked write whose moment this block held has now been played into the audio graph.
+    const rendered = this.speaker.speaker_rendered_clock();
+    while (this.unrendered.length > 0 && this.unrendered[0].clock < rendered) {
+      this.port.postMessage({ type: 'rendered', id: this.unrendered.shift().id });
+    }
     let done = 0;
     while (done < frames) {
       const take = Math.min(frames - done, CHUNK_FRAMES - this.used);

@@ -1,0 +1,83 @@
+// The run's tone log, in the columns of the host's --log: one row for every tone that sounds
+// (start, step, turn, retune) and one stop row at the end, each placed on the audio clock at
+// the port write that made it heard (a tone at the gate's opening, the stop at its closing).
+export const COLUMNS = ['utc', 'seconds', 'event', 'key', 'why', 'requested_hz', 'divisor',
+                        'produced_hz', 'count', 'frame'];
+const TIMER_HZ = 1193180;
+const EVENTS = ['start', 'retune', 'step', 'turn', 'stop', 'stop'];
+const KEY_NAMES = { 32: 'space', 13: 'enter', 27: 'esc', 8: 'backspace', 9: 'tab' };
+
+export function utcText(milliseconds) { return new Date(milliseconds).toISOString(); }
+
+// As the report line shows it (%g): 35, 440.12.
+export function requestedHzText(centihertz) { return String(Number((centihertz / 100).toPrecision(6))); }
+
+// 1193180 / divisor to six decimals, cut off.
+export function producedHzText(divisor) {
+  const count = BigInt(divisor === 0 ? 65536 : divisor);
+  const micro = (BigInt(TIMER_HZ) * 1000000n) / count;
+  return `${micro / 1000000n}.${String(micro % 1000000n).padStart(6, '0')}`;
+}
+
+export function keyText(key) {
+  if (key in KEY_NAMES) return KEY_NAMES[key];
+  if (key > 32 && key < 127) return String.fromCharCode(key);
+  return `0x${(key & 0xff).toString(16).padStart(2, '0')}`;
+}
+
+function secondsText(frames, rate) {
+  const micros = Math.round((frames * 1e6) / rate);
+  return `${Math.floor(micros / 1e6)}.${String(micros % 1e6).padStart(6, '0')}`;
+}
+
+function csvField(text) {
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+// The frame of the speaker's output in which a write at timer clock `clock` is heard.
+export function frameOf(clock, rate) { return Math.ceil((clock * rate) / TIMER_HZ); }
+
+export class ToneLog {
+  constructor() { this.rows = []; }
+
+  // A tone event of the core; `clockOf()` gives, once known, the timer clock of the gate write
+  // that placed it.
+  add(event, clockOf) {
+    const stop = event.kind >= 4;
+    const why = event.kind === 4 ? 'esc' : event.kind === 5 ? 'sweep_end' : '';
+    const key = event.kind === 1 || (event.kind === 4) ? event.key : 0;
+    this.rows.push({ utc: Date.now(), event: EVENTS[event.kind] ?? 'stop', key, why: stop ? why : '',
+                     requested: event.requested, divisor: event.divisor, count: event.count, clockOf });
+  }
+
+  // The rows with their times: `rate` the audio's, `firstFrame` the recording's first frame
+  // (null without a recording).
+  resolved(rate, firstFrame) {
+    if (this.rows.length === 0) return [];
+    const frames = this.rows.map((row) => {
+      const clock = row.clockOf();
+      return clock === null ? null : frameOf(clock, rate);
+    });
+    const first = frames[0];
+    return this.rows.map((row, i) => ({
+      utc: utcText(row.utc),
+      seconds: frames[i] === null || first === null ? '' : secondsText(frames[i] - first, rate),
+      event: row.event,
+      key: row.key ? keyText(row.key) : '',
+      why: row.why,
+      requested_hz: requestedHzText(row.requested),
+      divisor: String(row.divisor),
+      produced_hz: producedHzText(row.divisor),
+      count: row.count >= 0 ? String(row.count) : '',
+      frame: frames[i] === null || firstFrame === null ? '' : String(frames[i] - firstFrame),
+    }));
+  }
+
+  csv(rate, firstFrame) {
+    const lines = [COLUMNS.join(',')];
+    for (const row of this.resolved(rate, firstFrame)) {
+      lines.push(COLUMNS.map((column) => csvField(row[column])).join(','));
+    }
+    return `${lines.join('\n')}\n`;
+  }
+}
