@@ -3,6 +3,7 @@
 // it picks by itself. The captured tone is measured.
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,23 +26,24 @@ std::vector<float> sounding_part(const std::vector<float>& samples) {
     return std::vector<float>(samples.begin() + (long)first, samples.begin() + (long)last);
 }
 
-// The longest stretch of `tone` with no gap (eight samples or more near zero, where a
-// square wave only passes zero in a sample or two).
-std::vector<float> longest_without_gap(const std::vector<float>& tone) {
-    size_t best_from = 0, best_length = 0, from = 0, quiet = 0;
-    for (size_t n = 0; n <= tone.size(); ++n) {
-        bool gap = n == tone.size() || (fabsf(tone[n]) < 0.05f && ++quiet >= 8);
-        if (n < tone.size() && fabsf(tone[n]) >= 0.05f) quiet = 0;
-        if (!gap) continue;
-        size_t end = n == tone.size() ? n : n + 1 - quiet;
-        if (end > from && end - from > best_length) {
-            best_from = from;
-            best_length = end - from;
-        }
-        from = n + 1;
+// The frequency of a tone whose capture may miss a period's samples now and then: the mean
+// of its periods (rising crossing to rising crossing) within 2 % of their median, which the
+// periods a gap cuts short or stretches are not. Also how many periods that took.
+double steady_frequency(const std::vector<float>& tone, size_t& periods) {
+    std::vector<double> at = rising_crossings(tone.data(), tone.size(), 0.1);
+    std::vector<double> lengths;
+    for (size_t k = 1; k < at.size(); ++k) lengths.push_back(at[k] - at[k - 1]);
+    periods = 0;
+    if (lengths.empty()) return 0;
+    std::vector<double> sorted = lengths;
+    std::nth_element(sorted.begin(), sorted.begin() + (long)sorted.size() / 2, sorted.end());
+    double median = sorted[sorted.size() / 2], sum = 0;
+    for (double length : lengths) {
+        if (fabs(length - median) > 0.02 * median) continue;
+        sum += length;
+        ++periods;
     }
-    return std::vector<float>(tone.begin() + (long)best_from,
-                              tone.begin() + (long)(best_from + best_length));
+    return periods > 0 ? 48000.0 * (double)periods / sum : 0;
 }
 
 class SoundServer : public testing::Test {
@@ -65,12 +67,12 @@ protected:
         std::vector<float> tone = sounding_part(recording.samples);
         ASSERT_GT(tone.size(), 48000u) << "captured " << recording.samples.size() << " samples";
         EXPECT_LT(tone.size(), 48000u * 3);
-        // A test machine busy with other tests may let the server drop a period now and then
-        // (the load benchmark shows when wavor does not); the pitch is measured between them.
-        std::vector<float> steady = longest_without_gap(tone);
-        ASSERT_GT(steady.size(), 48000u / 4);
-        EXPECT_NEAR(measure_frequency(steady.data(), steady.size(), 48000), TONE_440_HZ,
-                    TONE_440_HZ * 0.001);
+        // A test machine busy with other tests may have the server or the capture drop a
+        // period now and then (pw-play drops as often; the load benchmark measures both): the
+        // pitch is measured on the periods that are whole.
+        size_t periods = 0;
+        EXPECT_NEAR(steady_frequency(tone, periods), TONE_440_HZ, TONE_440_HZ * 0.001);
+        EXPECT_GT(periods, 200u) << "half a second of whole periods at least";
     }
 
     PrivateSoundServer server;
