@@ -6,12 +6,15 @@
 // buffer as it starts it: the frames rendered before it, the monotonic time, and its length.
 // A write at time t after that report is stamped one buffer later than the buffer's start,
 // plus t's distance from the report: it lands in the next buffer rendered, at its offset.
+//
+// One thread reports (the renderer) and any may ask; the report never waits: the askers read
+// the anchor as a sequence-locked pair and try again if a report came in between.
 #ifndef WAVOR_HOST_AUDIO_TIMELINE_H
 #define WAVOR_HOST_AUDIO_TIMELINE_H
 
 #include <stdint.h>
 
-#include <mutex>
+#include <atomic>
 
 class AudioTimeline {
 public:
@@ -26,11 +29,10 @@ public:
 
 private:
     uint32_t sample_rate_;
-    mutable std::mutex lock_;
-    bool anchored_ = false;
-    uint64_t anchor_clock_ = 0;   // the clock one buffer past the last buffer's start
-    int64_t anchor_ns_ = 0;       // when the last buffer started
-    uint64_t buffer_clocks_ = 0;  // one buffer, in clocks
+    std::atomic<uint32_t> sequence_{0};       // odd while a report is being written
+    std::atomic<uint64_t> anchor_clock_{0};   // the clock one buffer past the last buffer's start
+    std::atomic<int64_t> anchor_ns_{0};       // when the last buffer started; 0: none yet
+    std::atomic<uint64_t> buffer_clocks_{0};  // one buffer, in clocks
 };
 
 #endif

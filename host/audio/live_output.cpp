@@ -41,9 +41,11 @@ void raise_priority(int64_t tid) {
 
 }  // namespace
 
-LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames)
+LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames,
+                       int64_t (*clock)(void))
     : speaker_(speaker),
       recording_(recording),
+      clock_(clock),
       timeline_(speaker.sample_rate()),
       period_frames_(period_frames) {}
 
@@ -78,6 +80,9 @@ LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string&
     }
     device_rate_ = (uint32_t)have.freq;
     device_frames_ = have.samples;
+    // The disk and dummy drivers play nothing in real time: their pace is not a device's.
+    std::string driver = audio_driver_name();
+    counts_underruns_ = driver != "disk" && driver != "dummy";
     // Silence until the tone starts: the callback gives zeros while running_ is false.
     SDL_PauseAudioDevice(device_, 0);
     // Once the first callback has said which thread it runs on (it comes within a period or
@@ -97,27 +102,43 @@ void LiveOutput::raise_callback_thread() {
 }
 
 void LiveOutput::start() {
-    if (device_ == 0) return;
     raise_callback_thread();
     running_.store(true, std::memory_order_release);
 }
 
 void LiveOutput::callback(void* self, uint8_t* stream, int length) {
-    LiveOutput& output = *static_cast<LiveOutput*>(self);
-    float* out = reinterpret_cast<float*>(stream);
-    uint32_t frames = (uint32_t)length / sizeof(float);
-    // Its thread's id, read once, at the first call: the only system call a callback makes.
-    if (output.callback_thread_.load(std::memory_order_relaxed) == 0)
-        output.callback_thread_.store((int64_t)syscall(SYS_gettid), std::memory_order_release);
-    if (output.running_.load(std::memory_order_acquire)) {
-        output.render_buffer(out, frames);
-    } else {
-        std::fill(out, out + frames, 0.0f);
-    }
+    static_cast<LiveOutput*>(self)->fill_device_buffer(reinterpret_cast<float*>(stream),
+                                                       (uint32_t)length / sizeof(float));
 }
 
-void LiveOutput::render_buffer(float* out, uint32_t frames) {
-    timeline_.buffer_started(speaker_.rendered_frames(), monotonic_ns(), frames);
+// Everything here runs on the device's own thread at its own pace, so nothing here waits:
+// no lock another thread can hold, no allocation, no system call (the clock is read through
+// the vDSO). The speaker takes port writes through its lock-free queue, the recording takes
+// the samples through its writer's ring.
+void LiveOutput::fill_device_buffer(float* out, uint32_t frames) {
+    // Its thread's id, read once, at the first call: the only system call a callback makes.
+    if (callback_thread_.load(std::memory_order_relaxed) == 0)
+        callback_thread_.store((int64_t)syscall(SYS_gettid), std::memory_order_release);
+    if (!running_.load(std::memory_order_acquire)) {
+        std::fill(out, out + frames, 0.0f);
+        return;
+    }
+    int64_t now = clock_();
+    // The device asks for a buffer each period; one that comes more than a whole period late
+    // finds the device's buffer (two periods) already empty. The sound goes on where it was,
+    // at its exact phase: the speaker renders by frames, not by the time that has passed.
+    int64_t last = last_callback_ns_.load(std::memory_order_relaxed);
+    uint32_t last_frames = last_callback_frames_.load(std::memory_order_relaxed);
+    if (counts_underruns_ && last != 0 &&
+        now - last > 2 * (int64_t)((uint64_t)last_frames * NS_PER_SECOND / speaker_.sample_rate()))
+        ran_dry_.fetch_add(1, std::memory_order_relaxed);
+    last_callback_ns_.store(now, std::memory_order_relaxed);
+    last_callback_frames_.store(frames, std::memory_order_relaxed);
+    render_buffer(out, frames, now);
+}
+
+void LiveOutput::render_buffer(float* out, uint32_t frames, int64_t now_ns) {
+    timeline_.buffer_started(speaker_.rendered_frames(), now_ns, frames);
     speaker_.render(out, frames);
     if (recording_ != nullptr) recording_->push_nonblocking(out, frames);
 }
@@ -149,13 +170,13 @@ void LiveOutput::pace() {
             continue;
         }
         if (!paused_.load(std::memory_order_acquire)) {
-            render_buffer(pacer_buffer_.data(), period_frames_);
+            render_buffer(pacer_buffer_.data(), period_frames_, monotonic_ns());
         }
         frames_since_start += period_frames_;
     }
 }
 
-uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(monotonic_ns()); }
+uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(clock_()); }
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
     if (!running() || paused_) return;
@@ -177,6 +198,8 @@ void LiveOutput::pause() {
 }
 
 void LiveOutput::resume() {
+    // The callbacks stopped while paused: the gap is not the device's.
+    last_callback_ns_.store(0, std::memory_order_relaxed);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     paused_ = false;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/audio_timeline.h"
+#include "base/time_units.h"
 
 class PcSpeaker;
 class RecordingWriter;
@@ -25,8 +26,10 @@ class LiveOutput {
 public:
     enum class Opened { Yes, NoDevice, NoSuchName };
 
-    // `period_frames`: the frames the device is asked for at a time.
-    LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames);
+    // `period_frames`: the frames the device is asked for at a time. `clock`: the monotonic
+    // time in nanoseconds (a test's own clock for the callback's times).
+    LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames,
+               int64_t (*clock)(void) = monotonic_ns);
     ~LiveOutput();
     LiveOutput(const LiveOutput&) = delete;
     LiveOutput& operator=(const LiveOutput&) = delete;
@@ -37,6 +40,14 @@ public:
     Opened open_device(const std::string& name, std::string& error);
     // The tone begins: the device renders the speaker from now on.
     void start();
+    // What the device's callback does with each buffer it asks for (public for the tests,
+    // which call it as a device would).
+    void fill_device_buffer(float* out, uint32_t frames);
+    // How many times the device asked for a buffer after its own buffer had run out (the
+    // machine too busy for the callback to come in time). Safe from any thread.
+    uint64_t ran_dry() const { return ran_dry_.load(std::memory_order_relaxed); }
+    // Counts underruns for a device opened by a test (the drivers that play in real time do).
+    void count_underruns() { counts_underruns_ = true; }
     // No device: renders by the wall clock on a thread of its own, for the recording.
     void start_pacing();
 
@@ -62,13 +73,14 @@ public:
 
 private:
     static void callback(void* self, uint8_t* stream, int length);
-    void render_buffer(float* out, uint32_t frames);
+    void render_buffer(float* out, uint32_t frames, int64_t now_ns);
     void pace();
     // Main thread: the callback's thread made real-time, once its id is known.
     void raise_callback_thread();
 
     PcSpeaker& speaker_;
     RecordingWriter* recording_;
+    int64_t (*clock_)(void);
     AudioTimeline timeline_;
     uint32_t period_frames_;
     uint32_t device_ = 0;
@@ -80,6 +92,10 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int64_t> callback_thread_{0};  // the kernel's id of the callback's thread
     bool raised_ = false;
+    bool counts_underruns_ = false;
+    std::atomic<int64_t> last_callback_ns_{0};  // 0: none since the start or a resume
+    std::atomic<uint32_t> last_callback_frames_{0};
+    std::atomic<uint64_t> ran_dry_{0};
     std::vector<float> pacer_buffer_;
 };
 

@@ -32,6 +32,7 @@ std::unique_ptr<OfflineRender> offline;
 TimeSource previous_time_source;
 
 std::atomic<int64_t> tone_start_ns{-1};
+std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
 
 void recording_failed(void) {
@@ -98,6 +99,13 @@ void sound_end(void) {
         // The gate closed just now is to be heard before the device goes.
         live->wait_rendered(sound_clock_now());
         live->close();
+        // Told once here, unless the record of the run has a row for each.
+        uint64_t ran_dry = live->ran_dry();
+        uint64_t untold = options.underruns_noted ? ran_dry - underruns_noted.load() : ran_dry;
+        if (untold > 0) {
+            report_error("the sound device ran dry %llu time%s", (unsigned long long)untold,
+                         untold == 1 ? "" : "s");
+        }
         live.reset();
     }
     if (offline) {
@@ -169,6 +177,16 @@ void sound_suspend(void) {
 
 void sound_resume(void) {
     if (live) live->resume();
+}
+
+
+uint64_t sound_new_underruns(void) {
+    if (!live) return 0;
+    uint64_t ran_dry = live->ran_dry();
+    uint64_t noted = underruns_noted.load();
+    while (ran_dry > noted && !underruns_noted.compare_exchange_weak(noted, ran_dry)) {
+    }
+    return ran_dry > noted ? ran_dry - noted : 0;
 }
 
 int64_t sound_now_ns(void) { return offline ? offline->now_ns() : monotonic_ns(); }

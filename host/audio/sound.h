@@ -31,6 +31,11 @@ uint64_t sound_clock_now(void);
 // code 2), and live, the device plays the speaker from now on.
 void sound_tone_started(void);
 
+// The times the device ran dry since the last call (for the record's rows). The end of the
+// run says how many times it did in all, unless every one was taken here with
+// SoundOptions::underruns_noted set.
+uint64_t sound_new_underruns(void);
+
 // Ctrl-Z: the closing gate heard, then the device silent; and back again.
 void sound_suspend(void);
 void sound_resume(void);

@@ -30,6 +30,10 @@ struct SoundOptions {
     // periods), in milliseconds.
     uint32_t latency_ms = DEFAULT_LATENCY_MS;
 
+    // Each underrun of the device becomes a row of the run's record (--log), instead of a
+    // count at the end.
+    bool underruns_noted = false;
+
     // The frames the device is asked for at a time: half the latency.
     uint32_t period_frames() const {
         uint32_t frames = (uint32_t)((uint64_t)latency_ms * rate / 2000);

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     install_signal_handlers();
     options.sound.tags = run_tags(options.words);
     options.record.last_word = !options.quiet;
+    options.sound.underruns_noted = !options.record.log.empty();
     // Before the sound: the record is completed once the sound has ended.
     run_record_begin(options.record, options.sound.tags.title, options.sound.output,
                      gate_closed_clock);

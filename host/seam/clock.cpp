@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "seam/keyboard.h"
 #include "seam/render_progress.h"
+#include "seam/underrun_notes.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) 
 
 void take_reading(void) {
     answer_next_key_test_at_once();
+    note_underruns();
     int64_t hundredths = floor_div(host_time_now_ns(), NS_PER_HUNDREDTH);
     if (have_reading && hundredths == kept_hundredths) {
         if (!repeated) {

@@ -14,6 +14,7 @@
 #include "seam/key_decoder.h"
 #include "seam/keyboard.h"
 #include "seam/scripted_keys.h"
+#include "seam/underrun_notes.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void answer_next_key_test_at_once(void) { next_test_at_once = true; }
 
 extern "C" bool key_waiting(void) {
     handle_pending_signals();
+    note_underruns();
     bool at_once = next_test_at_once;
     next_test_at_once = false;
     bool scripted_waiting;

@@ -36,24 +36,28 @@ uint64_t PcSpeaker::clock_of_frame(uint64_t frame) const {
 void PcSpeaker::port_write(uint16_t port, uint8_t value, uint64_t at_clock) {
     if (port != TIMER_CHANNEL2_PORT && port != TIMER_MODE_PORT && port != SYSTEM_CONTROL_PORT)
         return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(writers_);
     if (port == SYSTEM_CONTROL_PORT) port61_written_ = value;
     at_clock = std::max(at_clock, last_queued_clock_);
-    if (queue_empty() && at_clock <= timer_.now()) {
-        apply(PortEvent{at_clock, port, value});
-        return;
-    }
-    if (queue_count_ == queue_.size()) {
-        apply(queue_front());
-        queue_pop();
-    }
-    queue_[(queue_head_ + queue_count_) % queue_.size()] = PortEvent{at_clock, port, value};
-    ++queue_count_;
     last_queued_clock_ = at_clock;
+    uint64_t head = pushed_.load(std::memory_order_relaxed);
+    if (head - taken_.load(std::memory_order_acquire) == queue_.size()) {
+        // Full: nothing has rendered for a long while. The oldest write takes effect at once,
+        // by the model's owner of the moment (this writer, while the renderer is not in it).
+        take_model();
+        uint64_t tail = taken_.load(std::memory_order_relaxed);
+        if (head - tail == queue_.size()) {
+            apply(queue_[tail % queue_.size()]);
+            taken_.store(tail + 1, std::memory_order_release);
+        }
+        release_model();
+    }
+    queue_[head % queue_.size()] = PortEvent{at_clock, port, value};
+    pushed_.store(head + 1, std::memory_order_release);
 }
 
 uint8_t PcSpeaker::port_read(uint16_t port) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(writers_);
     switch (port) {
         case SYSTEM_CONTROL_PORT: return port61_written_;
         case TIMER_CHANNEL2_PORT: return 0x00;
@@ -61,10 +65,13 @@ uint8_t PcSpeaker::port_read(uint16_t port) const {
     }
 }
 
-void PcSpeaker::queue_pop() {
-    queue_head_ = (queue_head_ + 1) % queue_.size();
-    --queue_count_;
+void PcSpeaker::take_model() {
+    // Held by the renderer for one render, by a writer for one write's apply: never long.
+    while (model_taken_.exchange(true, std::memory_order_acquire)) {
+    }
 }
+
+void PcSpeaker::release_model() { model_taken_.store(false, std::memory_order_release); }
 
 void PcSpeaker::apply(const PortEvent& event) {
     switch (event.port) {
@@ -75,36 +82,37 @@ void PcSpeaker::apply(const PortEvent& event) {
 }
 
 void PcSpeaker::render(float* out, size_t frames) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    take_model();
     while (frames > 0) {
         size_t chunk = std::min(frames, CHUNK_FRAMES);
         render_chunk(out, chunk);
         out += chunk;
         frames -= chunk;
     }
+    release_model();
 }
 
 void PcSpeaker::render_chunk(float* out, size_t frames) {
-    uint64_t end_clock = clock_of_frame(frames_ + frames);
-    while (!queue_empty() && queue_front().clock <= end_clock) {
-        timer_.advance(queue_front().clock, to_buffer());
-        apply(queue_front());
-        queue_pop();
+    uint64_t done = frames_.load(std::memory_order_relaxed);
+    uint64_t end_clock = clock_of_frame(done + frames);
+    uint64_t head = pushed_.load(std::memory_order_acquire);
+    uint64_t tail = taken_.load(std::memory_order_relaxed);
+    for (; tail != head && queue_[tail % queue_.size()].clock <= end_clock; ++tail) {
+        const PortEvent& event = queue_[tail % queue_.size()];
+        timer_.advance(event.clock, to_buffer());
+        apply(event);
     }
+    taken_.store(tail, std::memory_order_release);
     timer_.advance(end_clock, to_buffer());
     buffer_.end_frame(end_clock);
     size_t got = buffer_.read_samples(out, frames);
     CONTRACT(got == frames,
              "a chunk is at most the buffer's capacity, and its end frame finishes it");
-    frames_ += frames;
+    frames_.store(done + frames, std::memory_order_release);
 }
 
 uint64_t PcSpeaker::rendered_clock() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clock_of_frame(frames_);
+    return clock_of_frame(frames_.load(std::memory_order_acquire));
 }
 
-uint64_t PcSpeaker::rendered_frames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
-}
+uint64_t PcSpeaker::rendered_frames() const { return frames_.load(std::memory_order_acquire); }

@@ -3,8 +3,12 @@
 //
 // Thread safety: port_write()/port_read() may be called from any thread (the main line, the
 // timer-tick thread); render() is called from one thread at a time (the audio callback, or the
-// offline renderer). A small mutex is held briefly by each call. Nothing allocates after
-// construction.
+// offline renderer); rendered_clock()/rendered_frames() from any. render() never waits on the
+// writers: they hand their writes over through a lock-free queue (the writers take a mutex
+// among themselves only), and the model is the renderer's alone while it renders. The one
+// exception: a writer that finds the queue full (nothing has rendered for thousands of writes)
+// holds the model for the time of applying one write, which a render starting then waits out.
+// Nothing allocates after construction.
 //
 // Time: every write carries the timer clock (1,193,180 per second) at which it happens. The
 // live path maps wall time to clocks; the offline path passes rendered_clock(). render() moves
@@ -28,6 +32,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -72,7 +77,7 @@ private:
         uint8_t value;
     };
 
-    void apply(const PortEvent& event);  // at the model's current time; caller holds the lock
+    void apply(const PortEvent& event);  // at the model's current time; caller holds the model
     auto to_buffer() {                   // the timer's level changes, as steps in the buffer
         return [this](LevelTransition t) {
             buffer_.add_step(t.clock, t.level - level_);
@@ -80,21 +85,25 @@ private:
         };
     }
     void render_chunk(float* out, size_t frames);
-    bool queue_empty() const { return queue_count_ == 0; }
-    const PortEvent& queue_front() const { return queue_[queue_head_]; }
-    void queue_pop();
+    void take_model();
+    void release_model();
 
     uint32_t sample_rate_;
-    mutable std::mutex mutex_;
+    // The model: the renderer's while it renders (model_taken_ held).
+    std::atomic<bool> model_taken_{false};
     TimerChannel2 timer_;
     BandLimitedBuffer buffer_;
-    std::vector<PortEvent> queue_;  // ring buffer, fixed size
-    size_t queue_head_ = 0;
-    size_t queue_count_ = 0;
+    int8_t level_ = 0;  // the speaker level of the last step
+    std::atomic<uint64_t> frames_{0};
+    // The writes waiting for their time: a ring of fixed size, one writer at a time pushing
+    // (under writers_), the model's owner taking.
+    std::vector<PortEvent> queue_;
+    std::atomic<uint64_t> pushed_{0};  // writes pushed, ever
+    std::atomic<uint64_t> taken_{0};   // writes applied, ever
+    // The writers' side.
+    mutable std::mutex writers_;
     uint64_t last_queued_clock_ = 0;  // writes keep their order in time
     uint8_t port61_written_ = 0;
-    int8_t level_ = 0;  // the speaker level of the last step
-    uint64_t frames_ = 0;
 };
 
 #endif

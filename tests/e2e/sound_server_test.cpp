@@ -46,6 +46,19 @@ double steady_frequency(const std::vector<float>& tone, size_t& periods) {
     return periods > 0 ? 48000.0 * (double)periods / sum : 0;
 }
 
+// Standard error without the line that counts underruns: a test machine busy with other tests
+// may starve the device now and then, which the run rightly says.
+std::string without_underruns(const std::string& errors) {
+    std::string kept, line;
+    for (char c : errors) {
+        line += c;
+        if (c != '\n') continue;
+        if (line.rfind("wavor: the sound device ran dry ", 0) != 0) kept += line;
+        line.clear();
+    }
+    return kept + line;
+}
+
 class SoundServer : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,7 +98,7 @@ TEST_F(SoundServer, ToneIsPlayedThroughPipeWireByDefault) {
     server.stop_capture();
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.errors, "");  // a device was found: no notice
+    EXPECT_EQ(without_underruns(run.errors), "");  // a device was found: no notice
     expect_tone(captured);
 }
 
@@ -93,7 +106,7 @@ TEST_F(SoundServer, ListDevicesNamesTheDriverAndTheSinks) {
     SoundResult run = run_wavor({{"--list-devices"}, server.env()});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(without_underruns(run.errors), "");
     EXPECT_EQ(run.output.rfind("audio driver: pipewire\n", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("\nwavor-test-sink\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nwavor-other-sink\n"), std::string::npos) << run.output;
@@ -107,7 +120,7 @@ TEST_F(SoundServer, DeviceOptionPlaysOnTheSinkNamed) {
     server.stop_capture();
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(without_underruns(run.errors), "");
     expect_tone(chosen);
     Recording elsewhere = read_recording(by_default);
     ASSERT_TRUE(elsewhere.opened);
