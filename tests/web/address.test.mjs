@@ -44,3 +44,21 @@ test('address: words typed in the field go into the address for the next visitor
     await done();
   }
 });
+
+test('address: a second run on the same page starts afresh', async () => {
+  const { page, errors, done } = await openPage({ args: '35 45 /I:20', autostart: 1 });
+  try {
+    const first = await runEnd(page);
+    assert.equal(first.exitCode, 1);
+    await page.$eval('#line', (field) => { field.value = ''; });
+    await page.type('#line', '35 45 /I:30');
+    await page.click('#run');
+    await page.waitForFunction(() => window.wavor.run.ended && window.wavor.transcript().includes('30 Hertz'));
+    const second = await runEnd(page);
+    assert.equal(second.exitCode, 1);
+    assert.ok(!second.transcript.includes('20 Hertz'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await done();
+  }
+});

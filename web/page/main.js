@@ -33,6 +33,8 @@ function showScreen() {
   requestAnimationFrame(() => {
     run.shown = false;
     screenView.textContent = run.screen.text();
+    // The time to the first screen, since the page's navigation began.
+    if (window.wavor.firstScreenAt === null) window.wavor.firstScreenAt = performance.now();
   });
 }
 
@@ -202,6 +204,8 @@ form.addEventListener('submit', (event) => {
 
 document.addEventListener('keydown', (event) => {
   if (event.target === line || !run || run.ended) return;
+  // Space and Enter on a focused button press that button, not a key of their own.
+  if (event.target instanceof HTMLButtonElement && (event.key === ' ' || event.key === 'Enter')) return;
   const codes = keyCodes(event);
   if (!codes) return;
   event.preventDefault();
@@ -218,6 +222,7 @@ for (const button of document.querySelectorAll('#tuning button')) {
 
 // What the tests read: the run's transcript, screen and end.
 window.wavor = {
+  firstScreenAt: null,
   get run() { return run; },
   transcript: () => (run ? run.transcript() : ''),
   screenText: () => (run ? run.screen.text() : ''),
