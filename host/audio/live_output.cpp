@@ -138,9 +138,14 @@ void LiveOutput::fill_device_buffer(float* out, uint32_t frames) {
 }
 
 void LiveOutput::render_buffer(float* out, uint32_t frames, int64_t now_ns) {
-    timeline_.buffer_started(speaker_.rendered_frames(), now_ns, frames);
+    uint64_t first = speaker_.rendered_frames();
+    timeline_.buffer_started(first, now_ns, frames);
     speaker_.render(out, frames);
-    if (recording_ != nullptr) recording_->push_nonblocking(out, frames);
+    uint64_t from = record_from_.load(std::memory_order_acquire);
+    if (recording_ != nullptr && first + frames > from) {
+        size_t skip = from > first ? (size_t)(from - first) : 0;
+        recording_->push_nonblocking(out + skip, frames - skip);
+    }
 }
 
 void LiveOutput::start_pacing() {

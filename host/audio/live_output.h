@@ -57,6 +57,9 @@ public:
 
     // The timer clock of "now" in the audio being played.
     uint64_t clock_now() const;
+    // The recording starts at this frame of the speaker's (the tone's first): what is played
+    // before it is not recorded. Until it is set, nothing is.
+    void record_from_frame(uint64_t frame) { record_from_.store(frame, std::memory_order_release); }
 
     // Waits (a little, never long) until everything up to `clock` has been rendered, so a
     // closing gate is heard before the sound stops.
@@ -96,6 +99,7 @@ private:
     std::atomic<int64_t> last_callback_ns_{0};  // 0: none since the start or a resume
     std::atomic<uint32_t> last_callback_frames_{0};
     std::atomic<uint64_t> ran_dry_{0};
+    std::atomic<uint64_t> record_from_{UINT64_MAX};
     std::vector<float> pacer_buffer_;
 };
 

@@ -31,10 +31,18 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     uint64_t target =
         (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
                    NS_PER_SECOND);
-    for (uint64_t done = speaker_.rendered_frames(); done < target;) {
+    uint64_t done = speaker_.rendered_frames();
+    return done >= target || render_frames(target - done);
+}
+
+bool OfflineRender::render_frames(uint64_t count) {
+    for (uint64_t done = speaker_.rendered_frames(), target = done + count; done < target;) {
         size_t frames = target - done < RENDER_CHUNK ? (size_t)(target - done) : RENDER_CHUNK;
         speaker_.render(buffer_.data(), frames);
-        if (!recording_.push_waiting(buffer_.data(), frames)) return false;
+        if (done + frames > record_from_) {
+            size_t skip = record_from_ > done ? (size_t)(record_from_ - done) : 0;
+            if (!recording_.push_waiting(buffer_.data() + skip, frames - skip)) return false;
+        }
         done += frames;
     }
     return !recording_.failed();

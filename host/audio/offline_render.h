@@ -24,6 +24,11 @@ public:
     // Renders until the virtual time has reached `deadline_ns`. False when the recording
     // cannot take any more.
     bool render_until_ns(int64_t deadline_ns);
+    // Renders `frames` more (the last edges' tails, at the end).
+    bool render_frames(uint64_t frames);
+    // The recording starts at this frame (the tone's first); until it is set, nothing is
+    // recorded.
+    void record_from_frame(uint64_t frame) { record_from_ = frame; }
 
     // A time source that reads and advances this clock (one render at a time).
     static TimeSource time_source(OfflineRender& render);
@@ -33,6 +38,7 @@ private:
     RecordingWriter& recording_;
     int64_t start_ns_;
     std::vector<float> buffer_;
+    uint64_t record_from_ = UINT64_MAX;
 };
 
 #endif

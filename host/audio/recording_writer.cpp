@@ -172,8 +172,16 @@ size_t RecordingWriter::queued() const {
     return (size_t)(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
 }
 
+size_t RecordingWriter::take_within_limit(size_t frames) {
+    uint64_t left = frame_limit_ - frames_taken_;
+    size_t take = frames < left ? frames : (size_t)left;
+    frames_taken_ += take;
+    return take;
+}
+
 void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
     if (!is_open() || failed()) return;
+    frames = take_within_limit(frames);
     uint64_t head = head_.load(std::memory_order_relaxed);
     size_t room = ring_.size() - queued();
     size_t take = frames < room ? frames : room;
@@ -186,6 +194,7 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
 
 bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
     if (!is_open()) return false;
+    frames = take_within_limit(frames);
     while (frames > 0) {
         if (failed()) return false;
         size_t room = ring_.size() - queued();

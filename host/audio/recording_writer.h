@@ -54,6 +54,10 @@ public:
               size_t queue_frames = DEFAULT_QUEUE_FRAMES, int bits = 0);
     bool is_open() const { return file_ != nullptr || own_file_.is_open(); }
 
+    // The recording ends after `frames` frames handed in (a --duration's worth): what comes
+    // after them is not written. Set before the first push.
+    void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
+
     // From the audio callback: never waits; whatever does not fit is dropped (and counted).
     void push_nonblocking(const float* samples, size_t frames);
     // From the offline renderer: waits for room. Returns false once writing has failed.
@@ -81,6 +85,7 @@ private:
     bool write_out(const float* samples, size_t frames);
     void update_header();
     void fail(const std::string& reason);
+    size_t take_within_limit(size_t frames);
 
     void write_tags();
 
@@ -97,6 +102,8 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<uint64_t> frames_written_{0};
     std::atomic<uint64_t> frames_dropped_{0};
+    uint64_t frame_limit_ = UINT64_MAX;  // frames the recording may take
+    uint64_t frames_taken_ = 0;          // frames handed in so far (by the one producer)
     mutable std::mutex error_lock_;
     std::string error_;
     std::atomic<void (*)(void)> failure_hook_{nullptr};

@@ -18,7 +18,9 @@
 #include "base/time_units.h"
 #include "contract.h"
 #include "sound/speaker.h"
+#include "speaker/band_limited_buffer.h"
 #include "speaker/pc_speaker.h"
+#include "speaker/timer_channel2.h"
 
 namespace {
 
@@ -34,6 +36,17 @@ TimeSource previous_time_source;
 std::atomic<int64_t> tone_start_ns{-1};
 std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
+// Where the tone started in the audio (its timer clock) and on the monotonic clock.
+uint64_t tone_start_clock = 0;
+int64_t tone_start_wall_ns = 0;
+
+// A device that has stopped asking for sound does not hold a --duration run forever: its tone
+// counts as sounding by the wall clock, this much later.
+const int64_t STALLED_DEVICE_GRACE_NS = NS_PER_SECOND;
+
+int64_t ns_of_clock(uint64_t clock) {
+    return (int64_t)((unsigned __int128)clock * NS_PER_SECOND / TIMER_CLOCK_HZ);
+}
 
 void recording_failed(void) {
     note_run_end_cause("error");
@@ -77,6 +90,13 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording = std::make_unique<RecordingWriter>();
         recording->set_tags(options.tags);
         recording->set_failure_hook(recording_failed);
+        // Exactly --duration of tone: the frames whose time falls before its end.
+        if (options.duration_ns > 0) {
+            recording->set_frame_limit(
+                (uint64_t)(((unsigned __int128)options.duration_ns * options.rate + NS_PER_SECOND -
+                            1) /
+                           NS_PER_SECOND));
+        }
     }
     if (options.render) {
         CONTRACT(recording != nullptr, "the options refuse a render without --output");
@@ -109,6 +129,8 @@ void sound_end(void) {
         live.reset();
     }
     if (offline) {
+        // The closing edge and its tail into the file, as a device would play them.
+        if (tone_start_ns.load() >= 0) offline->render_frames(BandLimitedBuffer::KERNEL_WIDTH);
         use_time_source(previous_time_source);
         offline.reset();
     }
@@ -160,13 +182,23 @@ static void start_live_output(void) {
     }
 }
 
-void sound_tone_started(void) {
-    if (tone_start_ns.load(std::memory_order_acquire) >= 0) return;
+uint64_t sound_tone_started(void) {
+    if (tone_start_ns.load(std::memory_order_acquire) >= 0) return sound_clock_now();
     std::lock_guard<std::mutex> hold(tone_start_lock);
-    if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return;
+    if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return sound_clock_now();
     bool recording_ready = !recording || open_recording();
     if (live && recording_ready) start_live_output();
+    uint64_t clock = sound_clock_now();
+    tone_start_clock = clock;
+    tone_start_wall_ns = monotonic_ns();
+    // The recording begins where the tone does, not with the device's first buffer: at the
+    // frame of the opening edge, whose band-limited kernel starts there (its middle comes
+    // half a kernel later, as every later edge's does).
+    uint64_t first_frame = (uint64_t)((unsigned __int128)clock * options.rate / TIMER_CLOCK_HZ);
+    if (live) live->record_from_frame(first_frame);
+    if (offline) offline->record_from_frame(first_frame);
     tone_start_ns.store(sound_now_ns(), std::memory_order_release);
+    return clock;
 }
 
 void sound_suspend(void) {
@@ -192,6 +224,17 @@ uint64_t sound_new_underruns(void) {
 int64_t sound_now_ns(void) { return offline ? offline->now_ns() : monotonic_ns(); }
 
 int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }
+
+int64_t sound_tone_sounded_ns(void) {
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    if (start < 0) return -1;
+    if (offline) return offline->now_ns() - start;
+    int64_t by_wall = monotonic_ns() - tone_start_wall_ns;
+    if (!live || !live->running()) return by_wall;
+    int64_t by_audio = ns_of_clock(live->clock_now() - tone_start_clock);
+    by_wall -= STALLED_DEVICE_GRACE_NS;
+    return by_audio > by_wall ? by_audio : by_wall;
+}
 
 int64_t sound_recording_frame_at(uint64_t clock) {
     if (options.output.empty()) return -1;

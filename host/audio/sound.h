@@ -29,7 +29,9 @@ uint64_t sound_clock_now(void);
 // The gate of the speaker opened (both bits of port 61h set). The first time, the tone has
 // started: the recording's file is created (a failure is reported and ends the run with exit
 // code 2), and live, the device plays the speaker from now on.
-void sound_tone_started(void);
+// Returns the timer clock to stamp the opening write with: the tone's first sample, where the
+// recording begins.
+uint64_t sound_tone_started(void);
 
 // The times the device ran dry since the last call (for the record's rows). The end of the
 // run says how many times it did in all, unless every one was taken here with
@@ -45,6 +47,11 @@ void sound_resume(void);
 int64_t sound_now_ns(void);
 // When the tone first started, in sound_now_ns's time; -1 before.
 int64_t sound_tone_start_ns(void);
+// How long the tone has sounded since it first started (-1 before): in the audio's own time,
+// rendered or played (live, a device that has stopped playing for more than a second is
+// overtaken by the wall clock), so that --duration ends the tone, and the recording holds it,
+// to the sample.
+int64_t sound_tone_sounded_ns(void);
 // The recording's frame in which a port write stamped `clock` is heard (the first frame at or
 // after it); -1 without a recording. Still answers after sound_end.
 int64_t sound_recording_frame_at(uint64_t clock);

@@ -22,8 +22,7 @@ extern "C" uint8_t port_read(uint16_t port) { return sound_speaker().port_read(p
 
 extern "C" void port_write(uint16_t port, uint8_t value) {
     bool opens = port == SYSTEM_CONTROL_PORT && (value & SPEAKER_BITS) == SPEAKER_BITS;
-    if (opens) sound_tone_started();
-    uint64_t clock = sound_clock_now();
+    uint64_t clock = opens ? sound_tone_started() : sound_clock_now();
     sound_speaker().port_write(port, value, clock);
     if (port == SYSTEM_CONTROL_PORT && gate_open.exchange(opens) != opens) {
         (opens ? opened_clock : closed_clock).store(clock);

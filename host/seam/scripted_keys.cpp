@@ -17,8 +17,7 @@ bool pages_answered_here(void) { return answer_pages && sound_tone_start_ns() < 
 
 bool esc_due(void) {
     if (duration_ns <= 0) return false;
-    int64_t start = sound_tone_start_ns();
-    return start >= 0 && sound_now_ns() - start >= duration_ns;
+    return sound_tone_sounded_ns() >= duration_ns;
 }
 
 }  // namespace

@@ -33,11 +33,12 @@ double swing_at_end(const std::vector<float>& samples, double seconds, double ra
     return *high - *low;
 }
 
-// The recording holds exactly what the callback gave the device. The device plays silence
-// while the pages show, before the tone; SDL itself gives the device buffers of silence while
-// it closes it: those may stand after, all 0.
+// The recording holds exactly what the callback gave the device, from the tone's first edge
+// on. The device plays silence while the pages show, before the tone; after it stand SDL's
+// buffers of silence while it closes the device, all 0, or, when --duration ended the
+// recording (`until_esc`), what the device went on to play after the Esc.
 void expect_recording_is_what_was_played(const std::vector<float>& recorded,
-                                         const std::vector<float>& played) {
+                                         const std::vector<float>& played, bool until_esc) {
     ASSERT_FALSE(recorded.empty());
     ASSERT_LE(recorded.size(), played.size());
     size_t extra = played.size() - recorded.size();
@@ -47,8 +48,8 @@ void expect_recording_is_what_was_played(const std::vector<float>& recorded,
     bool found = false;
     for (size_t offset = silence; !found; --offset) {
         found = std::equal(recorded.begin(), recorded.end(), played.begin() + (long)offset) &&
-                std::all_of(played.begin() + (long)(offset + recorded.size()), played.end(),
-                            [](float x) { return x == 0.0f; });
+                (until_esc || std::all_of(played.begin() + (long)(offset + recorded.size()),
+                                          played.end(), [](float x) { return x == 0.0f; }));
         if (offset == 0 || silence - offset >= 4096) break;
     }
     EXPECT_TRUE(found) << "the recording (" << recorded.size()
@@ -69,7 +70,8 @@ TEST(LiveSound, DeviceAndRecordingGetTheSameTone) {
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
     EXPECT_EQ(recording.sample_rate, 48000);
-    expect_recording_is_what_was_played(recording.samples, played);
+    expect_recording_is_what_was_played(recording.samples, played, true);
+    EXPECT_EQ(recording.samples.size(), 48000u);  // exactly --duration
     // About a second of tone, after the pages' silence.
     played.erase(played.begin(), played.begin() + (long)leading_zeros(played));
     EXPECT_GT(played.size(), 48000u * 9 / 10);
@@ -153,7 +155,8 @@ TEST_P(LiveWayOut, SoundStopsAndRecordingIsClosed) {
     EXPECT_LT(swing_at_end(played, 0.002, 48000), 0.05);
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened);
-    expect_recording_is_what_was_played(recording.samples, played);
+    expect_recording_is_what_was_played(recording.samples, played,
+                                        std::string(way.name) == "EscAfterDuration");
 }
 
 INSTANTIATE_TEST_SUITE_P(
