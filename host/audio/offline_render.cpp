@@ -31,12 +31,7 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     uint64_t target =
         (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
                    NS_PER_SECOND);
-    uint64_t done = speaker_.rendered_frames();
-    return done >= target || render_frames(target - done);
-}
-
-bool OfflineRender::render_frames(uint64_t count) {
-    for (uint64_t done = speaker_.rendered_frames(), target = done + count; done < target;) {
+    for (uint64_t done = speaker_.rendered_frames(); done < target;) {
         size_t frames = target - done < RENDER_CHUNK ? (size_t)(target - done) : RENDER_CHUNK;
         speaker_.render(buffer_.data(), frames);
         if (done + frames > record_from_) {

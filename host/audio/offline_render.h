@@ -24,8 +24,6 @@ public:
     // Renders until the virtual time has reached `deadline_ns`. False when the recording
     // cannot take any more.
     bool render_until_ns(int64_t deadline_ns);
-    // Renders `frames` more (the last edges' tails, at the end).
-    bool render_frames(uint64_t frames);
     // The recording starts at this frame (the tone's first); until it is set, nothing is
     // recorded.
     void record_from_frame(uint64_t frame) { record_from_ = frame; }

@@ -18,7 +18,6 @@
 #include "base/time_units.h"
 #include "contract.h"
 #include "sound/speaker.h"
-#include "speaker/band_limited_buffer.h"
 #include "speaker/pc_speaker.h"
 #include "speaker/timer_channel2.h"
 
@@ -38,6 +37,7 @@ std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
 // Where the tone started in the audio (its timer clock) and on the monotonic clock.
 uint64_t tone_start_clock = 0;
+std::atomic<uint64_t> recording_first_frame{0};
 int64_t tone_start_wall_ns = 0;
 
 // A device that has stopped asking for sound does not hold a --duration run forever: its tone
@@ -129,8 +129,6 @@ void sound_end(void) {
         live.reset();
     }
     if (offline) {
-        // The closing edge and its tail into the file, as a device would play them.
-        if (tone_start_ns.load() >= 0) offline->render_frames(BandLimitedBuffer::KERNEL_WIDTH);
         use_time_source(previous_time_source);
         offline.reset();
     }
@@ -192,9 +190,11 @@ uint64_t sound_tone_started(void) {
     tone_start_clock = clock;
     tone_start_wall_ns = monotonic_ns();
     // The recording begins where the tone does, not with the device's first buffer: at the
-    // frame of the opening edge, whose band-limited kernel starts there (its middle comes
-    // half a kernel later, as every later edge's does).
-    uint64_t first_frame = (uint64_t)((unsigned __int128)clock * options.rate / TIMER_CLOCK_HZ);
+    // first frame at or after the opening edge, where its band-limited kernel starts (its
+    // middle comes half a kernel later, as every later edge's does).
+    uint64_t first_frame =
+        (uint64_t)(((unsigned __int128)clock * options.rate + TIMER_CLOCK_HZ - 1) / TIMER_CLOCK_HZ);
+    recording_first_frame.store(first_frame, std::memory_order_release);
     if (live) live->record_from_frame(first_frame);
     if (offline) offline->record_from_frame(first_frame);
     tone_start_ns.store(sound_now_ns(), std::memory_order_release);
@@ -238,8 +238,8 @@ int64_t sound_tone_sounded_ns(void) {
 
 int64_t sound_recording_frame_at(uint64_t clock) {
     if (options.output.empty()) return -1;
-    // The speaker's frames and the recording's are the same: it takes every frame rendered.
-    const uint64_t first_recorded_frame = 0;
+    // The recording begins with the tone's first frame.
+    const uint64_t first_recorded_frame = recording_first_frame.load(std::memory_order_acquire);
     const uint64_t timer_hz = TIMER_CLOCK_X100 / 100;
     uint64_t frame =
         (uint64_t)(((unsigned __int128)clock * options.rate + timer_hz - 1) / timer_hz);
