@@ -72,14 +72,15 @@ export async function launch() {
   };
 }
 
-// The page opened with `query` (args, keys, autostart ...); the browser, server and page are
-// closed by `done()`.
-export async function openPage(query) {
+// The page opened with `query` (args, keys, autostart ...), `beforeLoad(page)` run first; the
+// browser, server and page are closed by `done()`.
+export async function openPage(query, beforeLoad = null) {
   const server = await serve(WEB_DIR);
   const { browser, close } = await launch();
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  if (beforeLoad) await beforeLoad(page);
   const address = `${server.url}?${new URLSearchParams(query)}`;
   await page.goto(address);
   return {

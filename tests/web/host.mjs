@@ -37,3 +37,14 @@ export async function hostRunTyped(words, keysAhead, steps) {
   const exitCode = await run.exited;
   return { transcript: run.output, exitCode };
 }
+
+// The host's offline render of `words` at `rate`, with its tone log: the log's text.
+export async function hostRenderLog(words, rate, folder) {
+  const log = `${folder}/host.csv`;
+  const run = start(`--render --rate=${rate} --output=${folder}/host.wav --log=${log} ${words}`);
+  run.child.stdin.end();
+  const exitCode = await run.exited;
+  if (exitCode !== 0) throw new Error(`the host's render ended with ${exitCode}`);
+  const { readFileSync } = await import('node:fs');
+  return readFileSync(log, 'latin1');
+}

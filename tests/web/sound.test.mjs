@@ -4,7 +4,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
 import { download, openPage, reportLines, runEnd } from './browser.mjs';
+import { hostRenderLog } from './host.mjs';
 import { crossingFrequency, median, nonHarmonicDb, parseCsv, readWav, soundingSpan } from './measure.mjs';
 
 const TIMER_HZ = 1193180;
@@ -34,6 +39,18 @@ test('sound: a sweep of four tones, measured in the recording and placed by the 
       assert.ok(Math.abs(Number(row.frame) - i * hold) <= QUANTUM, `tone ${i} at frame ${row.frame}`);
     });
     assert.ok(Math.abs(Number(log.rows[4].frame) - 4 * hold) <= QUANTUM);
+
+    // The host's render of the same sweep at the same rate logs the same rows (but the wall
+    // time): the same seconds by the audio clock, the same frames of the recording.
+    const folder = mkdtempSync(path.join(tmpdir(), 'wavor-web-'));
+    try {
+      const host = parseCsv(await hostRenderLog('35 38 /C:1', rate, folder));
+      assert.equal(host.header, log.header);
+      const withoutUtc = (rows) => rows.map(({ utc, ...rest }) => rest);
+      assert.deepEqual(withoutUtc(log.rows), withoutUtc(host.rows));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
 
     // The sound itself: from the first edge to the gate's closing, four holds.
     let level = 0;
@@ -102,6 +119,28 @@ test('sound: a run that ends before any tone offers a log of its header alone', 
     await runEnd(page);
     assert.equal(await page.$('#download-wav'), null);
     assert.equal((await download(page, '#download-csv')).toString('latin1'), `${HOST_LOG_HEADER}\n`);
+  } finally {
+    await done();
+  }
+});
+
+test('sound: without audio the run goes on silently, timed by the page\'s clock, and says so', async () => {
+  const noAudio = (page) => page.evaluateOnNewDocument(() => {
+    window.AudioContext = class { constructor() { throw new Error('no audio here'); } };
+  });
+  const { page, errors, done } = await openPage({ args: '35 36 /C:1', keys: '  n ', autostart: 1 }, noAudio);
+  try {
+    const started = Date.now();
+    const run = await runEnd(page);
+    const seconds = (Date.now() - started) / 1000;
+    assert.equal(run.exitCode, 0);
+    assert.equal((run.transcript.match(/Frequency requested=/g) ?? []).length, 2);
+    assert.ok(seconds >= 4.02 && seconds < 10, `two holds took ${seconds} s`);
+    assert.match(await page.$eval('#status', (p) => p.textContent), /No sound/);
+    assert.equal(await page.$('#download-wav'), null);
+    const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));
+    assert.deepEqual(log.rows.map((row) => row.event), ['start', 'step', 'stop']);
+    assert.deepEqual(errors, []);
   } finally {
     await done();
   }

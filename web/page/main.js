@@ -55,7 +55,14 @@ class Run {
     this.lastClosed = null;
     this.latencies = [];     // a key read, and the write that started the tone it made
     this.keys.hold();
-    this.sound.onDecided = () => this.keys.release();
+    this.sound.onDecided = () => {
+      this.keys.release();
+      if (this.sound.source !== 'audio') {
+        this.notice = 'No sound: the browser did not start the audio (it allows it only after ' +
+          'a click on Run). The run goes on silently, timed by the page\'s clock.';
+        status.textContent = this.notice;
+      }
+    };
     this.sound.onFailure = (text) => {
       this.error = this.error ?? text;
       status.textContent = text;
@@ -170,7 +177,8 @@ class Run {
     await this.finishSound();
     this.offerDownloads();
     this.ended = true;
-    status.textContent = this.error ?? `The run has ended (exit code ${this.exitCode}).`;
+    status.textContent = this.error ??
+      [this.notice, `The run has ended (exit code ${this.exitCode}).`].filter(Boolean).join(' ');
     runButton.disabled = false;
   }
 

@@ -53,6 +53,11 @@ export class Sound {
       context.audioWorklet.addModule('speaker-worklet.js'),
     ]);
     await resumed;
+    if (this.source) {
+      // Too late: the run has gone on with the page's clock, silently.
+      context.close();
+      return;
+    }
     const node = new AudioWorkletNode(context, 'wavor-speaker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
     });
