@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <sndfile.h>
@@ -168,6 +169,21 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
     return true;
 }
 
+// The ring's positions count on forever; a stretch of them is at most two pieces of the ring.
+void RecordingWriter::copy_into_ring(uint64_t position, const float* samples, size_t count) {
+    size_t at = (size_t)(position % ring_.size());
+    size_t first = count < ring_.size() - at ? count : ring_.size() - at;
+    std::copy(samples, samples + first, ring_.begin() + (long)at);
+    std::copy(samples + first, samples + count, ring_.begin());
+}
+
+void RecordingWriter::copy_from_ring(uint64_t position, float* samples, size_t count) const {
+    size_t at = (size_t)(position % ring_.size());
+    size_t first = count < ring_.size() - at ? count : ring_.size() - at;
+    std::copy(ring_.begin() + (long)at, ring_.begin() + (long)(at + first), samples);
+    std::copy(ring_.begin(), ring_.begin() + (long)(count - first), samples + first);
+}
+
 size_t RecordingWriter::queued() const {
     return (size_t)(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
 }
@@ -185,7 +201,7 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
     uint64_t head = head_.load(std::memory_order_relaxed);
     size_t room = ring_.size() - queued();
     size_t take = frames < room ? frames : room;
-    for (size_t i = 0; i < take; ++i) ring_[(head + i) % ring_.size()] = samples[i];
+    copy_into_ring(head, samples, take);
     head_.store(head + take, std::memory_order_release);
     if (take < frames) frames_dropped_.fetch_add(frames - take, std::memory_order_relaxed);
     // No notify here: the writer wakes by itself every few milliseconds, and a notify could
@@ -207,7 +223,7 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
         }
         uint64_t head = head_.load(std::memory_order_relaxed);
         size_t take = frames < room ? frames : room;
-        for (size_t i = 0; i < take; ++i) ring_[(head + i) % ring_.size()] = samples[i];
+        copy_into_ring(head, samples, take);
         head_.store(head + take, std::memory_order_release);
         samples += take;
         frames -= take;
@@ -272,7 +288,7 @@ void RecordingWriter::run() {
         while (waiting > 0 && !failed()) {
             uint64_t tail = tail_.load(std::memory_order_relaxed);
             size_t take = waiting < chunk.size() ? waiting : chunk.size();
-            for (size_t i = 0; i < take; ++i) chunk[i] = ring_[(tail + i) % ring_.size()];
+            copy_from_ring(tail, chunk.data(), take);
             tail_.store(tail + take, std::memory_order_release);
             {
                 std::lock_guard<std::mutex> hold(wake_lock_);

@@ -82,6 +82,8 @@ public:
 private:
     void run();
     size_t queued() const;
+    void copy_into_ring(uint64_t position, const float* samples, size_t count);
+    void copy_from_ring(uint64_t position, float* samples, size_t count) const;
     bool write_out(const float* samples, size_t frames);
     void update_header();
     void fail(const std::string& reason);

@@ -71,8 +71,8 @@ bool write_all_at(int fd, const std::vector<uint8_t>& bytes, off_t at) {
 // Rounded to the nearest step of `bits`-bit PCM, as libsndfile converts: full scale is
 // 2^(bits-1), and the one step above the largest integer is clipped.
 int32_t to_pcm(float sample, int bits) {
-    const double full = double(int64_t(1) << (bits - 1));
-    double scaled = rint(double(sample) * full);
+    const float full = float(int32_t(1) << (bits - 1));  // a power of two: scaling is exact
+    float scaled = rintf(sample * full);
     if (scaled > full - 1) scaled = full - 1;
     if (scaled < -full) scaled = -full;
     return int32_t(scaled);
@@ -195,19 +195,39 @@ std::vector<uint8_t> WaveAuFile::header() const {
     return bytes_so_far;
 }
 
-bool WaveAuFile::write(const float* samples, size_t frames) {
-    const size_t bytes = size_t(bits_ / 8);
-    const bool big = container_ == Au;
-    encoded_.resize(frames * bytes);
-    uint8_t* out = encoded_.data();
-    for (size_t i = 0; i < frames; ++i, out += bytes) {
+namespace {
+
+// `frames` samples as BYTES-byte words (PCM, or the float's own bits for 4), in little- or
+// big-endian order.
+template <int BYTES, bool BIG>
+void encode(const float* samples, size_t frames, uint8_t* out) {
+    for (size_t i = 0; i < frames; ++i, out += BYTES) {
         uint32_t word;
-        if (bits_ == 32) {
+        if (BYTES == 4) {
             memcpy(&word, &samples[i], 4);
         } else {
-            word = uint32_t(to_pcm(samples[i], bits_));
+            word = uint32_t(to_pcm(samples[i], BYTES * 8));
         }
-        for (size_t k = 0; k < bytes; ++k) out[k] = uint8_t(word >> 8 * (big ? bytes - 1 - k : k));
+        for (int k = 0; k < BYTES; ++k) out[k] = uint8_t(word >> 8 * (BIG ? BYTES - 1 - k : k));
+    }
+}
+
+}  // namespace
+
+bool WaveAuFile::write(const float* samples, size_t frames) {
+    encoded_.resize(frames * size_t(bits_ / 8));
+    uint8_t* out = encoded_.data();
+    const bool big = container_ == Au;
+    switch (bits_) {
+        case 16:
+            big ? encode<2, true>(samples, frames, out) : encode<2, false>(samples, frames, out);
+            break;
+        case 24:
+            big ? encode<3, true>(samples, frames, out) : encode<3, false>(samples, frames, out);
+            break;
+        default:
+            big ? encode<4, true>(samples, frames, out) : encode<4, false>(samples, frames, out);
+            break;
     }
     if (!write_all(fd_, encoded_.data(), encoded_.size())) return false;
     frames_ += frames;
