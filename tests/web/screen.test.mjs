@@ -1,11 +1,8 @@
 // The page's 80 x 25 screen shows the program's bytes as a PC's console does.
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
 
-const { Screen, ROWS } = await import(
-  pathToFileURL(path.join(import.meta.dirname, '../../web/page/screen.js')).href);
+import { ROWS, Screen } from '../../web/page/screen.js';
 
 function show(text) {
   const screen = new Screen();

@@ -14,7 +14,7 @@ export const HOLD_LEAD = 0.06;
 // A stamp closer than this to the audio's time is not trusted to reach the worklet in time.
 const MIN_AHEAD = 0.005;
 // Without audio within this long after the run starts, the clock follows the page's own.
-const AUDIO_START_WAIT_MS = 1500;
+const AUDIO_START_WAIT_MS = 4000;
 
 export class Sound {
   constructor() {
