@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
 namespace {
 
 const uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
@@ -121,7 +123,20 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
         close(fd);
         return fail("its size does not match its header");
     }
-    std::string chunks = riff ? wav_chunks(cues) : aiff_chunk(cues);
+    // A change heard after the last sample (the stop, whose step the file ends before) is
+    // marked at the file's end.
+    SF_INFO sound = {};
+    SNDFILE* reader = sf_open(path.c_str(), SFM_READ, &sound);
+    if (reader == nullptr) {
+        close(fd);
+        return fail(sf_strerror(nullptr));
+    }
+    sf_close(reader);
+    std::vector<CuePoint> within = cues;
+    for (CuePoint& cue : within) {
+        if (cue.frame > (uint64_t)sound.frames) cue.frame = (uint64_t)sound.frames;
+    }
+    std::string chunks = riff ? wav_chunks(within) : aiff_chunk(within);
     uint64_t at = size % 2 ? size + 1 : size;
     if (at + chunks.size() - 8 > RIFF_LIMIT) {
         close(fd);
