@@ -18,7 +18,6 @@
 #include "base/time_units.h"
 #include "contract.h"
 #include "sound/speaker.h"
-#include "speaker/band_limited_buffer.h"
 #include "speaker/pc_speaker.h"
 #include "speaker/timer_channel2.h"
 
@@ -244,8 +243,6 @@ int64_t sound_recording_frame_at(uint64_t clock) {
     const uint64_t timer_hz = TIMER_CLOCK_X100 / 100;
     uint64_t frame =
         (uint64_t)(((unsigned __int128)clock * options.rate + timer_hz - 1) / timer_hz);
-    // Heard where the band-limited step is centred: the renderer's output lags by its delay.
-    frame += (uint64_t)llround(BandLimitedBuffer::delay_samples());
     return frame < first_recorded_frame ? 0 : (int64_t)(frame - first_recorded_frame);
 }
 

@@ -53,7 +53,7 @@ int64_t sound_tone_start_ns(void);
 // to the sample.
 int64_t sound_tone_sounded_ns(void);
 // The recording's frame in which a port write stamped `clock` is heard (the first frame at or
-// after it, plus the renderer's delay); -1 without a recording. Still answers after sound_end.
+// after it); -1 without a recording. Still answers after sound_end.
 int64_t sound_recording_frame_at(uint64_t clock);
 // Samples per second of the sound and the recording.
 uint32_t sound_rate(void);

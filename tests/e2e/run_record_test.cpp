@@ -261,12 +261,13 @@ TEST_P(RenderedRecord, LogLabelsCuesAndSoundAgree) {
     ASSERT_EQ(cues.size(), tones + 1);
     Recording recording = read_recording(wav);
     ASSERT_TRUE(recording.opened);
-    // The first frame named is where the tone's first step is heard: the sound crosses half
-    // its first level there.
+    // The first frame named is where the tone's first band-limited step begins: the sound
+    // crosses half its first level within that step's kernel (48 frames) after it.
     long long first = atoll(rows[0].at("frame").c_str());
     size_t rise = 0;
     while (rise < recording.samples.size() && fabs(recording.samples[rise]) < 0.2) ++rise;
-    EXPECT_NEAR((double)rise, (double)first, 1.0);
+    EXPECT_GE((long long)rise, first);
+    EXPECT_LE((long long)rise, first + 48);
     for (size_t i = 0; i < tones; ++i) {
         SCOPED_TRACE("tone " + std::to_string(i));
         long long frame = atoll(rows[i].at("frame").c_str());
@@ -686,10 +687,11 @@ TEST(RecordLiveKeys, FramesNameTheLiveRecordingsFrames) {
                                             (size_t)(to - from - 2000), recording.sample_rate);
         EXPECT_NEAR(measured, hz, hz * 1e-3);
         if (i == 0) {
-            // Silence until the first step, which is heard at the frame named.
+            // Silence until the first step, whose kernel begins at the frame named.
             size_t rise = 0;
             while (rise < recording.samples.size() && fabs(recording.samples[rise]) < 0.2) ++rise;
-            EXPECT_NEAR((double)rise, (double)from, 1.0);
+            EXPECT_GE((long long)rise, from);
+            EXPECT_LE((long long)rise, from + 48);
         }
     }
 }
