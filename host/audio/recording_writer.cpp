@@ -1,15 +1,20 @@
 #include "audio/recording_writer.h"
 
+#include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include <sndfile.h>
 
+#include "base/signals.h"
 #include "contract.h"
 
 namespace {
@@ -112,10 +117,91 @@ void RecordingWriter::write_tags() {
     sf_set_string(file_, SF_STR_DATE, date_now().c_str());
 }
 
+namespace {
+
+bool is_fifo(const std::string& path) {
+    struct stat place;
+    return stat(path.c_str(), &place) == 0 && S_ISFIFO(place.st_mode);
+}
+
+// Opens a FIFO for writing: this waits until it has a reader; a signal meanwhile is handled
+// (and may end the run) before the wait goes on.
+int open_fifo(const std::string& path) {
+    for (;;) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) return fd;
+        handle_pending_signals();
+    }
+}
+
+std::string lower_extension(const std::string& path) {
+    size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : extension) c = (char)tolower((unsigned char)c);
+    return extension;
+}
+
+}  // namespace
+
+bool RecordingWriter::open_stream(int fd, const std::string& type, uint32_t sample_rate, int bits,
+                                  std::string& error) {
+    int depth = bits == 0 ? DEFAULT_RECORDING_BITS : bits;
+    bool opened = false;
+    errno = 0;
+    if (type == "wav" || type == "wave" || type == "au" || type == "snd" || type == "raw") {
+        WaveAuFile::Container container = type == "raw"    ? WaveAuFile::Raw
+                                          : type[0] == 'w' ? WaveAuFile::Wave
+                                                           : WaveAuFile::Au;
+        std::vector<InfoText> texts = {{"INAM", tags_.title},
+                                       {"ISFT", tags_.software},
+                                       {"ICMT", tags_.comment},
+                                       {"ICRD", date_now()}};
+        opened = own_file_.open_stream(fd, container, depth, sample_rate, texts);
+    } else if (type == "flac") {
+        opened = flac_.open(fd, depth, sample_rate);
+    } else {
+        // Ogg (Vorbis, Opus) is a stream by nature: libsndfile writes it to a pipe as it is.
+        SF_INFO info = {};
+        info.samplerate = (int)sample_rate;
+        info.channels = 1;
+        info.format = recording_format_for("stream." + type, bits);
+        file_ = info.format == 0 ? nullptr : sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+        opened = file_ != nullptr;
+        if (opened) write_tags();
+        if (!opened) ::close(fd);
+    }
+    if (!opened) {
+        error =
+            "cannot write " + path_ + ": " + (errno != 0 ? strerror(errno) : sf_strerror(nullptr));
+        return false;
+    }
+    return true;
+}
+
 bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
                            size_t queue_frames, int bits) {
     CONTRACT(queue_frames > 0, "the queue's positions wrap around its size");
     path_ = path;
+    int stream_fd = stream_fd_;
+    std::string stream_type = stream_type_;
+    if (stream_fd < 0 && is_fifo(path)) {
+        stream_fd = open_fifo(path);
+        stream_type = lower_extension(path);
+        if (stream_fd < 0) {
+            error = "cannot write " + path + ": " + strerror(errno);
+            return false;
+        }
+    }
+    if (stream_fd >= 0) {
+        stream_fd_ = -1;  // taken over by the stream
+        if (!open_stream(stream_fd, stream_type, sample_rate, bits, error)) return false;
+        ring_.assign(queue_frames, 0.0f);
+        head_ = tail_ = 0;
+        stopping_ = false;
+        failed_ = false;
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
     int format = recording_format_for(path, bits);
     if (format == 0) {
         std::string refusal = recording_depth_refusal(path, bits);
@@ -236,26 +322,35 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
 }
 
 bool RecordingWriter::write_out(const float* samples, size_t frames) {
-    if (own_file_.is_open()) {
-        if (own_file_.write(samples, frames)) {
+    if (own_file_.is_open() || flac_.is_open()) {
+        if (own_file_.is_open() ? own_file_.write(samples, frames) : flac_.write(samples, frames)) {
             frames_written_.fetch_add(frames, std::memory_order_relaxed);
             return true;
         }
-        fail(strerror(errno));
+        fail_by_errno(errno);
         return false;
     }
     sf_count_t written = sf_writef_float(file_, samples, (sf_count_t)frames);
     if (written > 0) frames_written_.fetch_add((uint64_t)written, std::memory_order_relaxed);
     if (written == (sf_count_t)frames) return true;
     int saved = errno;
-    fail(saved != 0 ? strerror(saved) : sf_strerror(file_));
+    if (saved != 0) {
+        fail_by_errno(saved);
+    } else {
+        fail(sf_strerror(file_));
+    }
     return false;
+}
+
+void RecordingWriter::fail_by_errno(int error_number) {
+    if (error_number == EPIPE) reader_gone_.store(true, std::memory_order_release);
+    fail(strerror(error_number));
 }
 
 void RecordingWriter::update_header() {
     if (own_file_.is_open()) {
         if (!own_file_.update_header()) fail(strerror(errno));
-    } else {
+    } else if (file_ != nullptr) {
         sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     }
 }
@@ -325,7 +420,12 @@ void RecordingWriter::close() {
         }
         thread_.join();
     }
-    if (own_file_.is_open() && !own_file_.close() && !failed()) fail(strerror(errno));
+    if (own_file_.is_open() && !own_file_.close() && !failed()) fail_by_errno(errno);
+    if (flac_.is_open() && !flac_.close() && !failed()) fail_by_errno(errno);
+    if (stream_fd_ >= 0) {
+        ::close(stream_fd_);  // a stream that never began
+        stream_fd_ = -1;
+    }
     if (file_ != nullptr) {
         sf_close(file_);
         file_ = nullptr;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/flac_stream.h"
 #include "audio/recording_tags.h"
 #include "audio/wave_au_file.h"
 
@@ -52,7 +53,16 @@ public:
     // false and sets `error` to "cannot write PATH: reason".
     bool open(const std::string& path, uint32_t sample_rate, std::string& error,
               size_t queue_frames = DEFAULT_QUEUE_FRAMES, int bits = 0);
-    bool is_open() const { return file_ != nullptr || own_file_.is_open(); }
+    bool is_open() const { return file_ != nullptr || own_file_.is_open() || flac_.is_open(); }
+    // Before open(): the recording goes to `fd` (standard output), which is taken over, as a
+    // stream of `type`: "wav", "flac", "au" or "raw" (the samples alone, little-endian). A
+    // FIFO given as the path is written the same way, its type following the extension.
+    void stream_to(int fd, const std::string& type) {
+        stream_fd_ = fd;
+        stream_type_ = type;
+    }
+    // The writing failed because the reader of the stream has gone away (EPIPE).
+    bool reader_gone() const { return reader_gone_.load(std::memory_order_acquire); }
 
     // The recording ends after `frames` frames handed in (a --duration's worth): what comes
     // after them is not written. Set before the first push.
@@ -87,6 +97,9 @@ private:
     bool write_out(const float* samples, size_t frames);
     void update_header();
     void fail(const std::string& reason);
+    void fail_by_errno(int error_number);
+    bool open_stream(int fd, const std::string& type, uint32_t sample_rate, int bits,
+                     std::string& error);
     size_t take_within_limit(size_t frames);
 
     void write_tags();
@@ -95,6 +108,10 @@ private:
     RecordingTags tags_;
     struct sf_private_tag* file_ = nullptr;  // libsndfile's, or
     WaveAuFile own_file_;                    // one written here
+    FlacStream flac_;                        // or a FLAC stream
+    int stream_fd_ = -1;
+    std::string stream_type_;
+    std::atomic<bool> reader_gone_{false};
     std::vector<float> ring_;
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever

@@ -49,6 +49,12 @@ int64_t ns_of_clock(uint64_t clock) {
 }
 
 void recording_failed(void) {
+    // A stream's reader that has gone away (`wavor ... | head -c 1000`) ends the run as an
+    // ordinary end, as it does for the program's text.
+    if (recording->reader_gone()) {
+        request_run_end(0);
+        return;
+    }
     note_run_end_cause("error");
     request_run_end(2);
 }
@@ -90,6 +96,8 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording = std::make_unique<RecordingWriter>();
         recording->set_tags(options.tags);
         recording->set_failure_hook(recording_failed);
+        if (options.output == STREAM_TO_STANDARD_OUTPUT)
+            recording->stream_to(options.stream_fd, options.stream_type);
         // Exactly --duration of tone: the frames whose time falls before its end.
         if (options.duration_ns > 0) {
             recording->set_frame_limit(
@@ -134,7 +142,7 @@ void sound_end(void) {
     }
     if (recording) {
         recording->close();
-        if (recording->failed()) {
+        if (recording->failed() && !recording->reader_gone()) {
             report_error("%s", recording->error().c_str());
         } else if (recording->frames_dropped() > 0) {
             // The device never waits for the disk: what did not fit in the queue is missing.
@@ -210,7 +218,6 @@ void sound_suspend(void) {
 void sound_resume(void) {
     if (live) live->resume();
 }
-
 
 uint64_t sound_new_underruns(void) {
     if (!live) return 0;

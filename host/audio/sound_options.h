@@ -8,6 +8,9 @@
 
 #include "audio/recording_tags.h"
 
+// --output=- : the recording goes to standard output.
+inline const char STREAM_TO_STANDARD_OUTPUT[] = "-";
+
 struct SoundOptions {
     static constexpr uint32_t DEFAULT_RATE = 48000;
     static constexpr uint32_t LOWEST_RATE = 8000;
@@ -18,7 +21,11 @@ struct SoundOptions {
     static constexpr uint32_t LOWEST_LATENCY_MS = 2;
     static constexpr uint32_t HIGHEST_LATENCY_MS = 200;
 
-    std::string output;            // --output: the recording's path; empty: no recording
+    std::string output;  // --output: the recording's path; empty: no recording
+    // --output=-: the recording streamed to standard output, as --type (wav, flac, au, raw);
+    // the descriptor it goes to (standard output's own, the program's text moved off it).
+    std::string stream_type = "wav";
+    int stream_fd = -1;
     uint32_t rate = DEFAULT_RATE;  // --rate: samples per second of the sound and the recording
     bool render = false;           // --render: offline, into the recording, as fast as it goes
     int64_t duration_ns = 0;       // --duration: Esc once this much tone has sounded; 0: never

@@ -114,8 +114,27 @@ bool WaveAuFile::open(const std::string& path, Container container, int bits, ui
     frames_ = 0;
     rf64_ = false;
     info_list_ = container == Wave ? info_list(texts) : std::vector<uint8_t>();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
+    stream_ = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd >= 0 && start_writing(fd);
+}
+
+bool WaveAuFile::open_stream(int fd, Container container, int bits, uint32_t sample_rate,
+                             const std::vector<InfoText>& texts) {
+    CONTRACT(bits == 16 || bits == 24 || bits == 32, "the depths the recording options allow");
+    close();
+    container_ = container;
+    bits_ = bits;
+    sample_rate_ = sample_rate;
+    frames_ = 0;
+    rf64_ = false;
+    stream_ = true;
+    info_list_ = container == Wave ? info_list(texts) : std::vector<uint8_t>();
+    return start_writing(fd);
+}
+
+bool WaveAuFile::start_writing(int fd) {
+    fd_ = fd;
     std::vector<uint8_t> start = header();
     if (!write_all(fd_, start.data(), start.size())) {
         int saved = errno;
@@ -130,11 +149,12 @@ bool WaveAuFile::open(const std::string& path, Container container, int bits, ui
 std::vector<uint8_t> WaveAuFile::header() const {
     const uint32_t bytes = uint32_t(bits_ / 8);
     const bool is_float = bits_ == 32;
+    if (container_ == Raw) return {};
     if (container_ == Au) {
         Bytes b(true);
         b.tag(".snd");
         b.u32(28);
-        b.u32(data_bytes() < AU_UNKNOWN_SIZE ? data_bytes() : AU_UNKNOWN_SIZE);
+        b.u32(!stream_ && data_bytes() < AU_UNKNOWN_SIZE ? data_bytes() : AU_UNKNOWN_SIZE);
         b.u32(is_float ? AU_FLOAT : bits_ == 24 ? AU_LINEAR_24 : AU_LINEAR_16);
         b.u32(sample_rate_);
         b.u32(1);
@@ -157,7 +177,7 @@ std::vector<uint8_t> WaveAuFile::header() const {
         fmt.u16(0);  // no further extension
         fmt.tag("fact");
         fmt.u32(4);
-        fmt.u32(frames_ < RIFF_LIMIT ? frames_ : RIFF_LIMIT);
+        fmt.u32(!stream_ && frames_ < RIFF_LIMIT ? frames_ : RIFF_LIMIT);
     }
     std::vector<uint8_t> format = fmt.take();
 
@@ -165,7 +185,7 @@ std::vector<uint8_t> WaveAuFile::header() const {
     const uint64_t riff_size = header_bytes + data_bytes() - 8;
     Bytes b(false);
     b.tag(rf64_ ? "RF64" : "RIFF");
-    b.u32(rf64_ ? RIFF_LIMIT : riff_size);
+    b.u32(rf64_ || stream_ ? RIFF_LIMIT : riff_size);
     b.tag("WAVE");
     if (rf64_) {
         b.tag("ds64");
@@ -188,7 +208,7 @@ std::vector<uint8_t> WaveAuFile::header() const {
     bytes_so_far.insert(bytes_so_far.end(), info_list_.begin(), info_list_.end());
     Bytes rest(false);
     rest.tag("data");
-    rest.u32(rf64_ ? RIFF_LIMIT : data_bytes());
+    rest.u32(rf64_ || stream_ ? RIFF_LIMIT : data_bytes());
     std::vector<uint8_t> tail = rest.take();
     bytes_so_far.insert(bytes_so_far.end(), tail.begin(), tail.end());
     CONTRACT(bytes_so_far.size() == header_bytes, "both forms of the header are the same size");
@@ -235,7 +255,7 @@ bool WaveAuFile::write(const float* samples, size_t frames) {
 }
 
 bool WaveAuFile::update_header() {
-    if (fd_ < 0) return true;
+    if (fd_ < 0 || stream_) return true;  // a stream's header is never gone back to
     if (container_ == Wave && !rf64_) {
         const uint64_t riff_size = header().size() + data_bytes() - 8;
         rf64_ = riff_size > riff_limit_;

@@ -29,7 +29,8 @@ struct InfoText {
 
 class WaveAuFile {
 public:
-    enum Container { Wave, Au };
+    // Raw: the samples alone, little-endian, no header (a stream only).
+    enum Container { Wave, Au, Raw };
 
     // `riff_limit`: the largest RIFF size a plain WAV file keeps (smaller only in tests).
     explicit WaveAuFile(uint64_t riff_limit = 0xFFFFFFFF) : riff_limit_(riff_limit) {}
@@ -41,6 +42,11 @@ public:
     // (float). A WAV file carries `texts` (the empty ones left out); an AU file has no place.
     bool open(const std::string& path, Container container, int bits, uint32_t sample_rate,
               const std::vector<InfoText>& texts = {});
+    // Writes to `fd`, a pipe or standard output that cannot seek, taking it over (it is closed
+    // at the end): the header says the length is unknown, as streaming tools write it (the
+    // RIFF and data sizes 0xFFFFFFFF; AU's "unknown" size), and is never rewritten.
+    bool open_stream(int fd, Container container, int bits, uint32_t sample_rate,
+                     const std::vector<InfoText>& texts = {});
     bool is_open() const { return fd_ >= 0; }
 
     // Samples in [-1, 1] (anything beyond is clipped for integer PCM).
@@ -53,6 +59,7 @@ public:
     bool is_rf64() const { return rf64_; }
 
 private:
+    bool start_writing(int fd);
     std::vector<uint8_t> header() const;
     uint64_t data_bytes() const { return frames_ * uint64_t(bits_ / 8); }
 
@@ -63,6 +70,7 @@ private:
     uint32_t sample_rate_ = 0;
     uint64_t frames_ = 0;
     bool rf64_ = false;
+    bool stream_ = false;
     std::vector<uint8_t> info_list_;  // the LIST chunk of INFO texts, or nothing
     std::vector<uint8_t> encoded_;
 };

@@ -64,6 +64,15 @@ bool set_rate(HostOptions& o, std::string_view value) {
     return true;
 }
 
+bool set_type(HostOptions& o, std::string_view value) {
+    if (value != "wav" && value != "flac" && value != "au" && value != "raw")
+        return refuse(
+            o, "option '--type' needs wav, flac, au or raw, not '" + std::string(value) + "'");
+    o.sound.stream_type = std::string(value);
+    o.type_given = true;
+    return true;
+}
+
 bool set_render(HostOptions& o, std::string_view) {
     o.sound.render = true;
     return true;
@@ -197,7 +206,7 @@ const OptionRule OPTION_RULES[] = {
     {"--log", true, set_log},           {"--labels", true, set_labels},
     {"--plot", true, set_plot},         {"--latency", true, set_latency},
     {"--device", true, set_device},     {"--list-devices", false, list_devices},
-    {"--bits", true, set_bits},
+    {"--bits", true, set_bits},         {"--type", true, set_type},
 };
 
 // Where `path` leads: its folder resolved (links, "..", doubled slashes) and its own name, so
@@ -248,15 +257,27 @@ void check_sound_options(HostOptions& options) {
             refuse(options, "--bits needs --output=FILE: it sets the recording's samples");
             return;
         }
-        std::string depth = recording_depth_refusal(options.sound.output, options.sound.bits);
+        // A stream's depth is its --type's (raw samples take any a WAV file does).
+        std::string typed = options.sound.stream_type == "raw"
+                                ? "stream.wav"
+                                : "stream." + options.sound.stream_type;
+        std::string depth = recording_depth_refusal(
+            options.sound.output == STREAM_TO_STANDARD_OUTPUT ? typed : options.sound.output,
+            options.sound.bits);
         if (!depth.empty()) {
             refuse(options, depth);
             return;
         }
     }
     std::string error;
+    bool streams = options.sound.output == STREAM_TO_STANDARD_OUTPUT;
+    if (options.type_given && !streams) {
+        refuse(options, "--type is for --output=- (a file's type follows its extension)");
+        return;
+    }
     if (!options.sound.output.empty() &&
-        !check_recording_target(options.sound.output, options.sound.rate, error)) {
+        !check_recording_target(options.sound.output, options.sound.rate, error,
+                                options.sound.stream_type)) {
         refuse(options, error);
         return;
     }
@@ -355,6 +376,11 @@ const char HOST_USAGE[] =
     "                     type follows the extension: .wav .flac .ogg .opus .aiff\n"
     "                     .au .caf .w64 (.opus: --rate=8000, 12000, 16000, 24000\n"
     "                     or 48000)\n"
+    "  --output=-         stream the sound to standard output (the program's text\n"
+    "                     then goes to standard error); a FIFO named NAME.wav, .flac\n"
+    "                     or .au is written the same way\n"
+    "  --type=TYPE        with --output=-: wav (the default; its length \"unknown\"),\n"
+    "                     flac, au or raw (the samples alone, little-endian)\n"
     "  --rate=N           samples per second, 8000 to 192000 (default 48000)\n"
     "  --render           no sound device and no waiting: render the run into the\n"
     "                     --output file as fast as it goes; every prompt is answered\n"

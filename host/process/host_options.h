@@ -14,10 +14,11 @@ struct HostOptions {
     Action action = Run;
     std::string error;               // Refuse: what is wrong, for report_error
     std::vector<const char*> words;  // the words for run_program
-    SoundOptions sound;    // --output, --rate, --render, --duration, --volume, --latency, --device
-    bool yes = false;      // --yes: every page answered with Enter
-    bool quiet = false;    // --quiet: none of the program's text written
-    RecordOptions record;  // --log, --labels, --plot
+    SoundOptions sound;  // --output, --rate, --render, --duration, --volume, --latency, --device
+    bool yes = false;    // --yes: every page answered with Enter
+    bool type_given = false;  // --type was given (it needs --output=-)
+    bool quiet = false;       // --quiet: none of the program's text written
+    RecordOptions record;     // --log, --labels, --plot
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

@@ -1,6 +1,10 @@
 // The Linux host: the host's own options, the terminal and signals set up, then the
 // program with the remaining words. Its result is the exit code.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -36,6 +40,15 @@ static int list_sound_devices(void) {
     return 0;
 }
 
+// --output=-: the sound takes standard output over, and the program's text (its pages, its
+// report lines) goes to standard error instead, so that a live run still shows them.
+static bool stream_to_standard_output(HostOptions& options) {
+    int sound = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (sound < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+    options.sound.stream_fd = sound;
+    return true;
+}
+
 int main(int argc, char** argv) {
     HostOptions options = parse_host_options(argc, argv);
     switch (options.action) {
@@ -46,6 +59,10 @@ int main(int argc, char** argv) {
         case HostOptions::Run: break;
     }
 
+    if (options.sound.output == STREAM_TO_STANDARD_OUTPUT && !stream_to_standard_output(options)) {
+        report_error("cannot stream to standard output: %s", strerror(errno));
+        return 2;
+    }
     install_signal_handlers();
     options.sound.tags = run_tags(options.words);
     options.record.last_word = !options.quiet;

@@ -1,0 +1,91 @@
+#include "audio/flac_stream.h"
+
+#include <errno.h>
+#include <math.h>
+#include <unistd.h>
+
+#include <FLAC/stream_encoder.h>
+
+#include "contract.h"
+
+namespace {
+
+const unsigned COMPRESSION_LEVEL = 5;  // libFLAC's default
+
+// As the WAV writer rounds: full scale 2^(bits-1), the step above the largest integer clipped.
+int32_t to_pcm(float sample, int bits) {
+    const double full = double(int64_t(1) << (bits - 1));
+    double scaled = rint(double(sample) * full);
+    if (scaled > full - 1) scaled = full - 1;
+    if (scaled < -full) scaled = -full;
+    return int32_t(scaled);
+}
+
+FLAC__StreamEncoder* as_encoder(void* encoder) {
+    return static_cast<FLAC__StreamEncoder*>(encoder);
+}
+
+}  // namespace
+
+int FlacStream::write_callback(const void*, const uint8_t* bytes, size_t size, unsigned, unsigned,
+                               void* self) {
+    FlacStream& stream = *static_cast<FlacStream*>(self);
+    while (size > 0) {
+        ssize_t done = ::write(stream.fd_, bytes, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            stream.write_errno_ = done == 0 ? EIO : errno;
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        }
+        bytes += done;
+        size -= (size_t)done;
+    }
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+bool FlacStream::open(int fd, int bits, uint32_t sample_rate) {
+    CONTRACT(bits == 16 || bits == 24, "FLAC holds 16 or 24 bits as the options allow");
+    close();
+    fd_ = fd;
+    bits_ = bits;
+    write_errno_ = 0;
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    encoder_ = encoder;
+    bool ready = encoder != nullptr && FLAC__stream_encoder_set_channels(encoder, 1) &&
+                 FLAC__stream_encoder_set_bits_per_sample(encoder, (unsigned)bits) &&
+                 FLAC__stream_encoder_set_sample_rate(encoder, sample_rate) &&
+                 FLAC__stream_encoder_set_compression_level(encoder, COMPRESSION_LEVEL) &&
+                 FLAC__stream_encoder_init_stream(
+                     encoder, (FLAC__StreamEncoderWriteCallback)write_callback, nullptr, nullptr,
+                     nullptr, this) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    if (ready) return true;
+    int saved = write_errno_ != 0 ? write_errno_ : EINVAL;
+    if (encoder != nullptr) FLAC__stream_encoder_delete(encoder);
+    encoder_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
+    errno = saved;
+    return false;
+}
+
+bool FlacStream::write(const float* samples, size_t frames) {
+    pcm_.resize(frames);
+    for (size_t i = 0; i < frames; ++i) pcm_[i] = to_pcm(samples[i], bits_);
+    if (FLAC__stream_encoder_process_interleaved(as_encoder(encoder_), pcm_.data(),
+                                                 (unsigned)frames))
+        return true;
+    errno = write_errno_ != 0 ? write_errno_ : EIO;
+    return false;
+}
+
+bool FlacStream::close() {
+    if (encoder_ == nullptr) return true;
+    bool finished = FLAC__stream_encoder_finish(as_encoder(encoder_));
+    FLAC__stream_encoder_delete(as_encoder(encoder_));
+    encoder_ = nullptr;
+    int saved = write_errno_ != 0 ? write_errno_ : EIO;
+    bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!finished) errno = saved;
+    return finished && closed;
+}
