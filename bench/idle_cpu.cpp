@@ -7,6 +7,7 @@
 //
 // Prints each round's CPU time / wall time and the median per case; exits 1 when a median
 // is 2 % or more.
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,13 +24,27 @@ using namespace e2e;
 
 namespace {
 
-// CPU time the process has used, in nanoseconds: the scheduler's own count where the
-// kernel keeps it, else user + system time in clock ticks.
+// CPU time the process has used, every thread of it (the audio device's and the tick's as
+// well as the main line), in nanoseconds: the scheduler's own count of each thread where the
+// kernel keeps it, else the process's user + system time in clock ticks.
 long long cpu_ns(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long on_cpu = -1;
-    if (schedstat >> on_cpu && on_cpu >= 0) return on_cpu;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string folder = "/proc/" + std::to_string(pid);
+    long long sum = 0;
+    bool counted = false;
+    if (DIR* tasks = opendir((folder + "/task").c_str())) {
+        while (dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            std::ifstream schedstat(folder + "/task/" + task->d_name + "/schedstat");
+            long long on_cpu = -1;
+            if (schedstat >> on_cpu && on_cpu >= 0) {
+                sum += on_cpu;
+                counted = true;
+            }
+        }
+        closedir(tasks);
+    }
+    if (counted) return sum;
+    std::ifstream stat(folder + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::string fields = text.substr(text.rfind(')') + 2);
     char state;

@@ -33,17 +33,18 @@ struct SoundOptions {
     RecordingTags tags;                    // what the recording is tagged with
     int bits = 0;        // --bits: the recording's depth, 16, 24 or 32 (float); 0: not asked (16)
     std::string device;  // --device: the sound device's name; empty: the default one
-    // --latency: how far ahead of the sound heard it is computed (the device's buffer, two
-    // periods), in milliseconds.
+    // --latency: how far ahead of the sound heard it is computed, in milliseconds.
     uint32_t latency_ms = DEFAULT_LATENCY_MS;
 
     // Each underrun of the device becomes a row of the run's record (--log), instead of a
     // count at the end.
     bool underruns_noted = false;
 
-    // The frames the device is asked for at a time: half the latency.
+    // The frames the device is asked for at a time: a third of the latency, as a write made
+    // now sounds a period ahead (in the next buffer, at its own offset) and the device holds
+    // two more (the one playing and the one handed over).
     uint32_t period_frames() const {
-        uint32_t frames = (uint32_t)((uint64_t)latency_ms * rate / 2000);
+        uint32_t frames = (uint32_t)((uint64_t)latency_ms * rate / 3000);
         return frames > 0 ? frames : 1;
     }
 };

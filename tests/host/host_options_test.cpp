@@ -93,13 +93,13 @@ TEST_P(DeviceOptionValues, ReachTheSoundOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceOptionValues,
-    ::testing::Values(DeviceCase{"Defaults", {"440"}, "", 20, 480},
+    ::testing::Values(DeviceCase{"Defaults", {"440"}, "", 20, 320},
                       DeviceCase{
-                          "Named", {"--device=Built-in Audio", "440"}, "Built-in Audio", 20, 480},
-                      DeviceCase{"NamedApart", {"--device", "USB", "440"}, "USB", 20, 480},
-                      DeviceCase{"Lowest", {"--latency=2"}, "", 2, 48},
-                      DeviceCase{"Highest", {"--latency=200"}, "", 200, 4800},
-                      DeviceCase{"AtAnotherRate", {"--latency=5", "--rate=8000"}, "", 5, 20}),
+                          "Named", {"--device=Built-in Audio", "440"}, "Built-in Audio", 20, 320},
+                      DeviceCase{"NamedApart", {"--device", "USB", "440"}, "USB", 20, 320},
+                      DeviceCase{"Lowest", {"--latency=2"}, "", 2, 32},
+                      DeviceCase{"Highest", {"--latency=200"}, "", 200, 3200},
+                      DeviceCase{"AtAnotherRate", {"--latency=5", "--rate=8000"}, "", 5, 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
