@@ -92,10 +92,8 @@ test('sound: a key retunes the tone within 30 ms (median), and the log names eac
     assert.deepEqual(errors, []);
     const latencies = await page.evaluate(() => window.wavor.run.retuneLatencies());
     assert.equal(latencies.length, keys);
-    const rendered = median(latencies.map((l) => l.rendered));
-    const heard = median(latencies.map((l) => l.heard));
-    console.log(`retune latency over ${keys} keys: median ${rendered.toFixed(1)} ms to the worklet's ` +
-                `output, ${heard.toFixed(1)} ms to the output timestamp`);
+    const rendered = median(latencies);
+    console.log(`retune latency over ${keys} keys: median ${rendered.toFixed(1)} ms`);
     assert.ok(rendered <= 30, `median retune latency ${rendered} ms`);
 
     const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));

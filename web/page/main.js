@@ -1,8 +1,10 @@
 // The page: a command line and Run, the program's 80 x 25 screen, keys typed on it or on the
 // tuning buttons, and, when the run ends, its recording and tone log to download. The address
-// carries the words (?args=35%2045%20/S:3), keys typed ahead (?keys=...) and ?autostart=1.
+// carries the words (?args=35%2045%20/S:3), keys typed ahead (?keys=...), ?autostart=1, and
+// the audio's latency (?latency=0.05, for a machine whose sound breaks up at the lowest).
 import { keyCodes, textCodes } from './keys.js';
 import { Run } from './run.js';
+import { latencyHint } from './sound.js';
 
 const parameters = new URLSearchParams(location.search);
 const form = document.getElementById('command');
@@ -64,7 +66,7 @@ function startRun(typedAhead) {
   history.replaceState(null, '', address);
   for (const link of downloads.querySelectorAll('a')) URL.revokeObjectURL(link.href);
   downloads.textContent = '';
-  run = new Run(words, view);
+  run = new Run(words, view, latencyHint(parameters.get('latency')));
   run.sound.start();  // inside the click: browsers allow sound only from one
   run.keys.push(textCodes(typedAhead));
   runButton.disabled = true;

@@ -12,14 +12,14 @@ const RECORDING_TAIL_SECONDS = 0.05;
 
 export class Run {
   // `view` shows the run: screen(text) when the screen has changed, status(text), and
-  // downloads(wav, csv) when the run has ended.
-  constructor(words, view) {
+  // downloads(wav, csv) when the run has ended. `latency`: the audio's latency hint.
+  constructor(words, view, latency) {
     this.words = words;
     this.view = view;
     this.screen = new Screen();
     this.output = [];
     this.keys = new KeyQueue();
-    this.sound = new Sound();
+    this.sound = new Sound(latency);
     this.exitCode = null;
     this.ended = false;
     this.error = null;
@@ -83,16 +83,14 @@ export class Run {
     this.log.add(event, () => this.clockOf(id));
   }
 
-  // Retune latencies in milliseconds, from the key's event: to the page's receipt of the
-  // worklet's word that it has played the new tone's first sample into the audio graph
-  // (`rendered`), and to when the audio's output timestamps say that sample is heard (`heard`,
-  // the browser's and the device's output latency included).
+  // Retune latencies in milliseconds, from the key's event to the page's receipt of the
+  // worklet's word that it has played the new tone's first sample into the audio graph. What
+  // the browser and the device add after that is their stated output latency.
   retuneLatencies() {
     return this.latencies
       .map(({ keyTime, id }) => {
         const applied = this.sound.applied.get(id);
-        if (applied === undefined || applied.renderedAt === undefined) return null;
-        return { rendered: applied.renderedAt - keyTime, heard: applied.heardAt - keyTime };
+        return applied?.renderedAt === undefined ? null : applied.renderedAt - keyTime;
       })
       .filter((latency) => latency !== null);
   }
@@ -119,7 +117,11 @@ export class Run {
     const window = this.recordingWindow();
     this.wav = window ? wavFile(this.sound.recording(window.from, window.to), window.rate) : null;
     this.csv = this.log.csv(this.sound.sampleRate, window ? window.from : null);
-    if (this.sound.context) this.sound.context.close();
+    const context = this.sound.context;
+    if (context) {
+      this.outputLatencyMs = 1000 * ((context.baseLatency ?? 0) + (context.outputLatency ?? 0));
+      context.close();
+    }
   }
 
   contractBroken(text) { this.error = text; }

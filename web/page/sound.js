@@ -16,8 +16,18 @@ const MIN_AHEAD = 0.005;
 // Without audio within this long after the run starts, the clock follows the page's own.
 const AUDIO_START_WAIT_MS = 4000;
 
+// The audio's latency hint from the address's latency= (seconds, or one of the browser's
+// words); by default the lowest the browser and the device can do.
+export function latencyHint(text) {
+  if (['interactive', 'balanced', 'playback'].includes(text)) return text;
+  const seconds = Number(text);
+  return text && Number.isFinite(seconds) && seconds >= 0 ? seconds : 0;
+}
+
 export class Sound {
-  constructor() {
+  // `latency`: the audio context's latency hint.
+  constructor(latency = 0) {
+    this.latency = latency;
     this.context = null;
     this.node = null;
     this.source = null;  // 'audio' or 'page' once the clock is decided
@@ -29,7 +39,8 @@ export class Sound {
     this.startTime = null;  // the context time of the speaker's first frame
     this.chunks = [];       // what the worklet played, 16-bit, as it arrives: { start, data }
     this.recordFrom = null; // the first frame the recording keeps
-    this.applied = new Map();  // id -> { clock, heardAt }: where a marked write sounds
+    this.applied = new Map();  // id -> { clock, renderedAt }: where a marked write sounds, and
+                               // when the page heard that the worklet had played it
     this.onFailure = null;  // (text): the speaker broke one of its contracts
   }
 
@@ -45,7 +56,7 @@ export class Sound {
   }
 
   async startAudio() {
-    const context = new AudioContext({ latencyHint: 'interactive' });
+    const context = new AudioContext({ latencyHint: this.latency });
     this.context = context;
     const resumed = context.resume();
     const [bytes] = await Promise.all([
@@ -78,7 +89,7 @@ export class Sound {
     } else if (message.type === 'samples') {
       this.keep(message.samples.start, int16Samples(message.samples.data));
     } else if (message.type === 'applied') {
-      this.applied.set(message.id, { clock: message.clock, heardAt: this.heardAt(message.clock) });
+      this.applied.set(message.id, { clock: message.clock });
       this.lateWrites = message.late;
       if (message.id === this.recordFromId) this.recordFrom = frameOf(message.clock, this.sampleRate);
     } else if (message.type === 'rendered') {
@@ -193,13 +204,6 @@ export class Sound {
   }
 
   get sampleRate() { return this.context ? this.context.sampleRate : 0; }
-
-  // The page's time (performance.now()) at which the speaker's clock `clock` is heard.
-  heardAt(clock) {
-    const heard = this.startTime + clock / TIMER_CLOCK_HZ;
-    const stamp = this.context.getOutputTimestamp();
-    return stamp.performanceTime + (heard - stamp.contextTime) * 1000;
-  }
 
   // ---- The recording --------------------------------------------------------------------------
   // Keeps what the speaker plays from where gate write `id` sounds on.
