@@ -58,9 +58,8 @@ int64_t since_first_ns(uint64_t clock) {
         uint64_t frames = frame_of(clock) - frame_of(record.first_clock);
         return (int64_t)((unsigned __int128)frames * NS_PER_SECOND / sound_rate());
     }
-    return (
-        int64_t)(((unsigned __int128)(clock - record.first_clock) * NS_PER_SECOND + TIMER_HZ / 2) /
-                 TIMER_HZ);
+    unsigned __int128 scaled = (unsigned __int128)(clock - record.first_clock) * NS_PER_SECOND;
+    return (int64_t)((scaled + TIMER_HZ / 2) / TIMER_HZ);
 }
 
 int64_t utc_at(uint64_t clock) {
