@@ -95,9 +95,12 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
         error = "cannot add cue points to " + path + ": " + reason;
         return false;
     };
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return fail(strerror(errno));
+    // Only a plain file holds chunks: a FIFO or a device the sound was streamed to is not
+    // opened again (nor waited on).
     struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(strerror(errno));
     unsigned char head[12];
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
               pread(fd, head, sizeof head, 0) == (ssize_t)sizeof head;

@@ -2,6 +2,7 @@
 // XML, the last word, and cue points added to a finished WAV or AIFF file.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -230,6 +231,18 @@ TEST(CuePointsRefused, OtherTypesAreLeftAlone) {
     std::string error;
     EXPECT_TRUE(add_cue_points(path, {{0, "a"}}, error));
     EXPECT_EQ(contents(path), "fLaC and the rest");
+    remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CuePointsRefused, AFifoIsNeitherOpenedNorWaitedOn) {
+    std::string path = scratch_file(".wav");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_TRUE(add_cue_points(path, {{0, "a"}}, error));
     remove(path.c_str());
 }
 
