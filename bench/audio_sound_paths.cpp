@@ -9,9 +9,10 @@
 //      real time;
 //   4. the progress line's cost: a render with standard error on a terminal against one with
 //      it on /dev/null (ratio of speeds, target >= 0.98);
-//   5. memory over a 24-hour offline render: peak RSS early in the run and at its end.
+//   5. what making the recording's file at the tone's start costs, per type;
+//   6. memory over a 24-hour offline render: peak RSS early in the run and at its end.
 //
-//   audio_sound_paths [--quick]      (--quick: shorter runs, and a 1-hour render for step 5)
+//   audio_sound_paths [--quick]      (--quick: shorter runs, and a 1-hour render for step 6)
 #include <fcntl.h>
 #include <math.h>
 #include <poll.h>
@@ -35,6 +36,7 @@
 
 #include "audio/audio_timeline.h"
 #include "audio/live_output.h"
+#include "audio/recording_writer.h"
 #include "base/time_units.h"
 #include "child_process.h"
 #include "speaker/pc_speaker.h"
@@ -340,6 +342,32 @@ void render_progress_cost(bool quick) {
     if (without / with < 0.98) render_progress_too_slow = true;
 }
 
+// The recording's file is made when the tone starts, on the thread that starts it: what that
+// costs the tone's start, per type (the file made over an existing one, as a second take is).
+void recording_open_time(bool quick) {
+    char folder[] = "/tmp/wavor-bench-open-XXXXXX";
+    mkdtemp(folder);
+    printf("recording made at the tone's start (open, header written), median of %d:\n",
+           quick ? 9 : 31);
+    for (const char* type : {"wav", "flac", "aiff", "ogg", "opus"}) {
+        std::string file = std::string(folder) + "/take." + type;
+        std::vector<double> ms;
+        for (int i = 0; i < (quick ? 9 : 31); ++i) {
+            RecordingWriter writer;
+            std::string error;
+            int64_t start = monotonic_ns();
+            bool opened = writer.open(file, 48000, error, 48000 * 4);
+            ms.push_back((double)(monotonic_ns() - start) / 1e6);
+            if (!opened) printf("  %s: %s\n", type, error.c_str());
+            writer.close();
+        }
+        printf("  .%-5s %7.3f ms\n", type, median(ms));
+        unlink(file.c_str());
+    }
+    printf("\n");
+    rmdir(folder);
+}
+
 void render_memory(bool quick) {
     // The recording goes to /dev/null by a name with the format's extension, so a day of
     // audio needs no disk; the renderer, writer thread and libsndfile do all their work.
@@ -372,6 +400,7 @@ int main(int argc, char** argv) {
     retune_latency(quick);
     render_speed(quick);
     render_progress_cost(quick);
+    recording_open_time(quick);
     render_memory(quick);
     return render_progress_too_slow ? 1 : 0;
 }

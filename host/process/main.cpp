@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     console_begin(options.quiet);
     if (options.sound.render) {
         RunSettings settings = parse_command_line((int)options.words.size(), options.words.data());
+        bool streams = options.sound.output == STREAM_TO_STANDARD_OUTPUT;
         render_progress_begin(expected_render_ns(settings, options.sound.duration_ns),
-                              options.sound.output);
+                              streams ? "the stream" : options.sound.output);
     }
     int exit_code = run_program((int)options.words.size(), options.words.data());
     finish_run();
