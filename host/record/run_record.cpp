@@ -172,7 +172,7 @@ void complete_record(void) {
     record.labels.close();
     if (!record.options.plot.empty()) {
         RecordFile plot(record.options.plot);
-        plot.write(plot_svg(plot_steps(), record.title, utc_text(record.first_utc_ns)));
+        plot.write(plot_svg(plot_steps(), record.title, date_text(record.first_utc_ns)));
     }
     // A recording streamed to standard output ("-") has no file to add them to.
     if (!record.recording.empty() && record.recording != "-" && !record.cues.empty()) {

@@ -25,6 +25,15 @@ std::string utc_text(int64_t utc_ns) {
     return text;
 }
 
+std::string date_text(int64_t utc_ns) {
+    time_t whole = (time_t)(utc_ns / NS_PER_SECOND);
+    tm parts;
+    gmtime_r(&whole, &parts);
+    char text[64];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
 std::string seconds_text(int64_t ns) {
     int64_t micros = (ns + 500) / 1000;
     char text[40];

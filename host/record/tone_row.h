@@ -22,6 +22,7 @@ struct ToneRow {
 
 // The texts of the columns, as the log, the labels and the plot show them.
 std::string utc_text(int64_t utc_ns);                // 2026-12-23T19:05:02.417Z
+std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, for a person
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)
 std::string requested_hz_text(uint16_t centihertz);  // as the report line shows it: 35, 440.12
 std::string produced_hz_text(uint16_t divisor);      // 1193180 / divisor, six decimals cut off

@@ -519,7 +519,11 @@ TEST(RecordPlot, ValidSvgWhoseStepsAreTheLogsRows) {
     EXPECT_EQ(read_text(png).substr(1, 3), "PNG");
 
     std::string svg = read_text(svg_path);
-    EXPECT_NE(svg.find("wavor 35 38 /C:1"), std::string::npos);
+    // Titled with the command line and the date.
+    EXPECT_TRUE(std::regex_search(
+        svg,
+        std::regex(R"(class="title"[^>]*>wavor 35 38 /C:1 .* \d{4}-\d\d-\d\d \d\d:\d\d UTC<)")))
+        << svg.substr(0, 800);
     EXPECT_NE(svg.find("time (s)"), std::string::npos);
     double ta, tb, fa, fb;
     fit(ticks(svg, "x-tick", "x"), ta, tb);

@@ -73,6 +73,7 @@ TEST(RecordColumns, TextsAsTheProgramShowsThem) {
     EXPECT_EQ(seconds_text(0), "0.000000");
     EXPECT_EQ(seconds_text(2009999500), "2.010000");
     EXPECT_EQ(utc_text(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(date_text(1798538400123456789LL), "2026-12-29 10:00 UTC");
     EXPECT_EQ(tone_text(34090), "35.000880 Hz (divisor 34090)");
 }
 
