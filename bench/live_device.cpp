@@ -450,15 +450,22 @@ int main(int argc, char** argv) {
     }
     const char* only = getenv("LIVE_DEVICE_ONLY");  // cpu, latency or load: that part alone
     auto wanted = [only](const char* part) { return only == nullptr || strcmp(only, part) == 0; };
-    if (wanted("cpu")) cpu_side_by_side(server, quick);
+    bool on_target = true;
+    if (wanted("cpu")) on_target = cpu_side_by_side(server, quick) <= 1.0;
     if (wanted("latency")) {
         printf(
             "retune latency, key written to the new pitch at the sink (the capture's own\n"
             "delay included), 440.12 <-> 540.15 Hz:\n");
-        for (int latency_ms : {5, 20, 100}) retune_latency(server, latency_ms, quick ? 10 : 30);
-        printf("\n");
+        Latency at5 = retune_latency(server, 5, quick ? 10 : 30);
+        Latency at20 = retune_latency(server, 20, quick ? 10 : 30);
+        retune_latency(server, 100, quick ? 10 : 30);
+        printf(
+            "  (targets: at --latency=20 median <= 25 ms, max <= 40 ms; at 5 median <= 10 ms)\n\n");
+        on_target = on_target && at20.median_ms >= 0 && at20.median_ms <= 25 && at20.max_ms <= 40 &&
+                    at5.median_ms >= 0 && at5.median_ms <= 10;
     }
     if (wanted("load")) load(server, quick);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return 0;
+    printf(on_target ? "live device on its targets\n" : "live device NOT on every target\n");
+    return on_target ? 0 : 1;
 }
