@@ -4,6 +4,7 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
+#include "base/clock_fields.h"
 #include "base/signals.h"
 #include "base/time_source.h"
 #include "base/time_units.h"
@@ -14,14 +15,9 @@
 
 namespace {
 
-const int64_t HUNDREDTHS_PER_SECOND = 100;
-
 bool have_reading = false;
 int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second since 1970
 bool repeated = false;        // the kept reading has already been answered twice
-
-// Floor division, so that a reading before 1970 still splits into valid fields.
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 void take_reading(void) {
     answer_next_key_test_at_once();
@@ -52,17 +48,10 @@ void take_reading(void) {
 
 extern "C" TimeOfDay read_time_of_day(void) {
     take_reading();
-    int64_t seconds = floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
-    int64_t second_of_day = seconds - floor_div(seconds, 86400) * 86400;
-    TimeOfDay time;
-    time.hour = (uint8_t)(second_of_day / 3600);
-    time.minute = (uint8_t)(second_of_day / 60 % 60);
-    time.second = (uint8_t)(second_of_day % 60);
-    time.hundredths = (uint8_t)(kept_hundredths - seconds * HUNDREDTHS_PER_SECOND);
-    return time;
+    return time_of_day_of(kept_hundredths);
 }
 
 extern "C" int64_t read_calendar_seconds(void) {
     if (!have_reading) take_reading();
-    return floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
+    return calendar_seconds_of(kept_hundredths);
 }

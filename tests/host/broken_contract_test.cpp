@@ -7,19 +7,11 @@
 
 #include "audio/audio_timeline.h"
 #include "audio/recording_writer.h"
+#include "broken_call.h"
 #include "seam/key_decoder.h"
 #include "seam/timer_tick.h"
 
 namespace {
-
-struct BrokenCall {
-    const char* name;
-    std::function<void()> call;
-    const char* file;    // the source file that states the contract
-    const char* reason;  // part of its reason, a regular expression
-};
-
-void PrintTo(const BrokenCall& c, std::ostream* out) { *out << c.name; }
 
 class HostBrokenContractDeathTest : public testing::TestWithParam<BrokenCall> {
 protected:
@@ -27,8 +19,7 @@ protected:
 };
 
 TEST_P(HostBrokenContractDeathTest, StopsWithTheReason) {
-    EXPECT_DEATH(GetParam().call(), std::string("wavor: contract broken at ") + GetParam().file +
-                                        ":[0-9]+: .*" + GetParam().reason);
+    EXPECT_DEATH(GetParam().call(), broken_contract_report(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

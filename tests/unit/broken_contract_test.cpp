@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "broken_call.h"
 #include "console/console.h"
 #include "console/number_text.h"
 #include "core_run.h"
@@ -16,15 +17,6 @@
 
 namespace {
 
-struct BrokenCall {
-    const char* name;
-    std::function<void()> call;
-    const char* file;    // the source file that states the contract
-    const char* reason;  // part of its reason, a regular expression
-};
-
-void PrintTo(const BrokenCall& c, std::ostream* out) { *out << c.name; }
-
 const char* const ONE_PIECE[] = {"text"};
 
 class BrokenContractDeathTest : public testing::TestWithParam<BrokenCall> {
@@ -36,8 +28,7 @@ protected:
 };
 
 TEST_P(BrokenContractDeathTest, StopsWithTheReason) {
-    EXPECT_DEATH(GetParam().call(), std::string("wavor: contract broken at ") + GetParam().file +
-                                        ":[0-9]+: .*" + GetParam().reason);
+    EXPECT_DEATH(GetParam().call(), broken_contract_report(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 // As on the host, a reading repeats the last one once at once (the reading that ends a hold
 // and the one that starts the next fall in the same hundredth) and otherwise waits for the
 // next hundredth, giving the page its turn.
+#include "base/clock_fields.h"
 #include "page_imports.h"
 #include "platform.h"
 #include "seam/pacing.h"
@@ -11,13 +12,9 @@
 
 namespace {
 
-const int64_t HUNDREDTHS_PER_SECOND = 100;
-
 bool have_reading = false;
 int64_t kept_hundredths = 0;  // the last reading, in hundredths of a second since 1970
 bool repeated = false;        // the kept reading has already been answered twice
-
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 void take_reading(void) {
     answer_next_key_test_at_once();
@@ -45,17 +42,10 @@ double last_clock_reading(void) { return have_reading ? (double)kept_hundredths 
 
 extern "C" TimeOfDay read_time_of_day(void) {
     take_reading();
-    int64_t seconds = floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
-    int64_t second_of_day = seconds - floor_div(seconds, 86400) * 86400;
-    TimeOfDay time;
-    time.hour = (uint8_t)(second_of_day / 3600);
-    time.minute = (uint8_t)(second_of_day / 60 % 60);
-    time.second = (uint8_t)(second_of_day % 60);
-    time.hundredths = (uint8_t)(kept_hundredths - seconds * HUNDREDTHS_PER_SECOND);
-    return time;
+    return time_of_day_of(kept_hundredths);
 }
 
 extern "C" int64_t read_calendar_seconds(void) {
     if (!have_reading) take_reading();
-    return floor_div(kept_hundredths, HUNDREDTHS_PER_SECOND);
+    return calendar_seconds_of(kept_hundredths);
 }
