@@ -74,6 +74,7 @@ TEST(AudioCallback, WritersOnOtherThreadsReachTheCallbackWhileItRenders) {
     LiveOutput live(speaker, nullptr, 256);
     live.start();
     std::atomic<bool> stop{false};
+    std::atomic<size_t> rendered{0};
     std::vector<float> last(48000);
     std::thread device([&] {
         std::vector<float> buffer(256);
@@ -81,6 +82,7 @@ TEST(AudioCallback, WritersOnOtherThreadsReachTheCallbackWhileItRenders) {
         while (!stop) {
             live.fill_device_buffer(buffer.data(), 256);
             for (float v : buffer) last[at++ % last.size()] = v;
+            rendered.store(at);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
@@ -90,7 +92,13 @@ TEST(AudioCallback, WritersOnOtherThreadsReachTheCallbackWhileItRenders) {
     for (int i = 0; i < 500; ++i) gate(speaker, true, live.clock_now());
     tick.join();
     set_divisor(speaker, 2711, live.clock_now());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The measured second is all after the last write (a busy machine may render slowly):
+    // it lands in the buffer after the next, so two buffers more than the ring.
+    size_t wanted = rendered.load() + last.size() + 2 * 256;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rendered.load() < wanted && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     stop = true;
     device.join();
     EXPECT_EQ(speaker.port_read(0x61) & 0x03, 0x03);

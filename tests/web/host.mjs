@@ -11,7 +11,9 @@ function start(words) {
   child.stdout.setEncoding('latin1');
   child.stdout.on('data', (text) => { run.output += text; });
   child.stderr.resume();
-  run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  // 'close', not 'exit': it comes once the output pipes are drained too, so nothing the run
+  // wrote is lost to a race.
+  run.exited = new Promise((resolve) => child.on('close', (code) => resolve(code)));
   return run;
 }
 
