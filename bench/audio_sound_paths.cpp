@@ -40,6 +40,7 @@
 #include "base/time_units.h"
 #include "child_process.h"
 #include "speaker/pc_speaker.h"
+#include "speaker_ports.h"
 
 namespace {
 
@@ -139,9 +140,7 @@ void live_cpu(bool quick) {
 // ---- Retune latency ------------------------------------------------------------------------
 
 void write_divisor(PcSpeaker& speaker, LiveOutput& live, uint16_t divisor) {
-    speaker.port_write(0x43, 0xB6, live.clock_now());
-    speaker.port_write(0x42, (uint8_t)divisor, live.clock_now());
-    speaker.port_write(0x42, (uint8_t)(divisor >> 8), live.clock_now());
+    set_divisor(speaker, divisor, live.clock_now());
 }
 
 // Positions of the zero crossings (both ways) of `samples`: a crossing counts once the
@@ -178,7 +177,7 @@ void retune_latency(bool quick) {
                    HIGH = 1193;  // 440.12 Hz and 1000.15 Hz: half-periods 54.5 and 24 samples
     live.start();
     write_divisor(speaker, live, LOW);
-    speaker.port_write(0x61, 0x03, live.clock_now());
+    gate(speaker, true, live.clock_now());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     // When each buffer reached the device: a watcher notes the moment the frames rendered

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "audio_measure.h"
+#include "sound/speaker.h"
 #include "speaker/pc_speaker.h"
 #include "speaker/timer_channel2.h"
+#include "speaker_ports.h"
 
 namespace {
 
 constexpr double SETTLE_SECONDS = 1.0;  // left out, so every tone is measured on the same stretch
 
 void start_tone(PcSpeaker& speaker, uint16_t divisor) {
-    speaker.port_write(0x43, 0xB6, 0);
-    speaker.port_write(0x42, divisor & 0xFF, 0);
-    speaker.port_write(0x42, divisor >> 8, 0);
-    speaker.port_write(0x61, 0x03, 0);
+    set_divisor(speaker, divisor, 0);
+    gate(speaker, true, 0);
 }
 
 std::vector<float> render_tone(uint16_t divisor, uint32_t rate, double seconds) {
@@ -34,10 +34,10 @@ std::vector<float> render_tone(uint16_t divisor, uint32_t rate, double seconds) 
 std::vector<float> naive_tone(uint16_t divisor, uint32_t rate, double seconds) {
     TimerChannel2 timer;
     auto ignore = [](LevelTransition) {};
-    timer.write_control(0xB6, ignore);
+    timer.write_control(CHANNEL2_SQUARE_WAVE, ignore);
     timer.write_count(divisor & 0xFF, ignore);
     timer.write_count(divisor >> 8, ignore);
-    timer.set_port61(0x03, ignore);
+    timer.set_port61(SPEAKER_BITS, ignore);
     std::vector<float> out(size_t(seconds * rate));
     for (size_t n = 0; n < out.size(); ++n) {
         timer.advance(uint64_t((unsigned __int128)n * TIMER_CLOCK_HZ / rate), ignore);

@@ -7,17 +7,19 @@
 
 #include <stdint.h>
 
+#include "sound/speaker.h"
 #include "speaker/pc_speaker.h"
 
 inline void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
-    speaker.port_write(0x43, 0xB6, at);
-    speaker.port_write(0x42, divisor & 0xFF, at);
-    speaker.port_write(0x42, divisor >> 8, at);
+    speaker.port_write(TIMER_MODE_PORT, CHANNEL2_SQUARE_WAVE, at);
+    speaker.port_write(TIMER_CHANNEL2_PORT, divisor & 0xFF, at);
+    speaker.port_write(TIMER_CHANNEL2_PORT, divisor >> 8, at);
 }
 
 inline void gate(PcSpeaker& speaker, bool on, uint64_t at) {
-    uint8_t value = speaker.port_read(0x61);
-    speaker.port_write(0x61, on ? (value | 0x03) : (value & 0xFC), at);
+    uint8_t value = speaker.port_read(SYSTEM_CONTROL_PORT);
+    speaker.port_write(SYSTEM_CONTROL_PORT,
+                       on ? (value | SPEAKER_BITS) : (value & (uint8_t)~SPEAKER_BITS), at);
 }
 
 #endif

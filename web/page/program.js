@@ -7,7 +7,7 @@ const REWINDING = 2;
 
 export class Program {
   // `page` provides write(bytes), keys (a KeyQueue), clock (hundredthsDue, waitForHundredth),
-  // portWrite(port, value, reading) and contractBroken(text).
+  // portWrite(port, value, reading, gate) and contractBroken(text).
   constructor(page) {
     this.page = page;
     this.state = NORMAL;
@@ -60,7 +60,7 @@ export class Program {
       page_wait_for_key: this.waiting((milliseconds) => page.keys.wait(milliseconds)),
       page_hundredths_due: () => page.clock.hundredthsDue(),
       page_wait_for_hundredth: this.waiting((hundredth) => page.clock.waitForHundredth(hundredth)),
-      page_port_write: (port, value, reading) => page.portWrite(port, value, reading),
+      page_port_write: (port, value, reading, gate) => page.portWrite(port, value, reading, gate),
       page_tone_event: (kind, key, requested, divisor, count) =>
         page.toneEvent({ kind, key, requested, divisor, count }),
       page_contract_broken: (file, line, condition, reason) =>

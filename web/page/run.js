@@ -6,7 +6,6 @@ import { Sound, TIMER_CLOCK_HZ } from './sound.js';
 import { frameOf, ToneLog } from './tone-log.js';
 import { wavFile } from './wav.js';
 
-const SPEAKER_BITS = 0x03;
 // The recording goes on this long after the gate has closed, so the last edge rings out.
 const RECORDING_TAIL_SECONDS = 0.05;
 
@@ -51,12 +50,14 @@ export class Run {
 
   get clock() { return this.sound; }
 
-  portWrite(port, value, reading) {
+  // `gate`: -1 for the timer's ports; for the system control port 1 when the write opens
+  // the speaker, 0 when it closes it (the program tells, by the core's names for the bits).
+  portWrite(port, value, reading, gate) {
     let id;
-    if (port === 0x61) {
+    if (gate >= 0) {
       id = this.gateWrites;
       this.gateWrites += 1;
-      if ((value & SPEAKER_BITS) === SPEAKER_BITS) {
+      if (gate === 1) {
         this.lastOpened = id;
         const keyTime = this.keys.takeReadTime();
         if (keyTime !== null) this.latencies.push({ keyTime, id });

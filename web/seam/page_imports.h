@@ -27,8 +27,11 @@ double PAGE_IMPORT(page_hundredths_due)(void);
 void PAGE_IMPORT(page_wait_for_hundredth)(double hundredth);
 
 // A byte written to port 42h, 43h or 61h. `reading` is the hundredth the program last read
-// from the clock, so a write right after a reading sounds exactly at that hundredth.
-void PAGE_IMPORT(page_port_write)(uint16_t port, uint8_t value, double reading);
+// from the clock, so a write right after a reading sounds exactly at that hundredth. `gate`:
+// what a write to the system control port does to the speaker (GATE_OPENS, GATE_CLOSES), or
+// NOT_THE_GATE for the timer's ports, so the page needs no port numbers of its own.
+enum GateWrite : int32_t { NOT_THE_GATE = -1, GATE_CLOSES = 0, GATE_OPENS = 1 };
+void PAGE_IMPORT(page_port_write)(uint16_t port, uint8_t value, double reading, int32_t gate);
 
 // What just happened to the tone (platform.h's ToneEvent, field by field).
 void PAGE_IMPORT(page_tone_event)(int kind, int key, int requested, int divisor, int count);

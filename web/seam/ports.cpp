@@ -18,6 +18,10 @@ extern "C" uint8_t port_read(uint16_t port) {
 }
 
 extern "C" void port_write(uint16_t port, uint8_t value) {
-    if (port == SYSTEM_CONTROL_PORT) system_control = value;
-    page_port_write(port, value, last_clock_reading());
+    GateWrite gate = NOT_THE_GATE;
+    if (port == SYSTEM_CONTROL_PORT) {
+        system_control = value;
+        gate = (value & SPEAKER_BITS) == SPEAKER_BITS ? GATE_OPENS : GATE_CLOSES;
+    }
+    page_port_write(port, value, last_clock_reading(), gate);
 }
