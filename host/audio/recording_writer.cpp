@@ -195,11 +195,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
     if (stream_fd >= 0) {
         stream_fd_ = -1;  // taken over by the stream
         if (!open_stream(stream_fd, stream_type, sample_rate, bits, error)) return false;
-        ring_.assign(queue_frames, 0.0f);
-        head_ = tail_ = 0;
-        stopping_ = false;
-        failed_ = false;
-        thread_ = std::thread([this] { run(); });
+        start_writer_thread(queue_frames);
         return true;
     }
     int format = recording_format_for(path, bits);
@@ -247,12 +243,16 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
     if (file_ != nullptr) write_tags();
+    start_writer_thread(queue_frames);
+    return true;
+}
+
+void RecordingWriter::start_writer_thread(size_t queue_frames) {
     ring_.assign(queue_frames, 0.0f);
     head_ = tail_ = 0;
     stopping_ = false;
     failed_ = false;
     thread_ = std::thread([this] { run(); });
-    return true;
 }
 
 // The ring's positions count on forever; a stretch of them is at most two pieces of the ring.

@@ -90,6 +90,8 @@ public:
     }
 
 private:
+    // An empty ring of `queue_frames` and the thread that writes it out.
+    void start_writer_thread(size_t queue_frames);
     void run();
     size_t queued() const;
     void copy_into_ring(uint64_t position, const float* samples, size_t count);

@@ -104,8 +104,8 @@ std::vector<uint8_t> info_list(const std::vector<InfoText>& texts) {
 
 }  // namespace
 
-bool WaveAuFile::open(const std::string& path, Container container, int bits, uint32_t sample_rate,
-                      const std::vector<InfoText>& texts) {
+void WaveAuFile::prepare(Container container, int bits, uint32_t sample_rate,
+                         const std::vector<InfoText>& texts, bool stream) {
     CONTRACT(bits == 16 || bits == 24 || bits == 32, "the depths the recording options allow");
     close();
     container_ = container;
@@ -113,23 +113,20 @@ bool WaveAuFile::open(const std::string& path, Container container, int bits, ui
     sample_rate_ = sample_rate;
     frames_ = 0;
     rf64_ = false;
+    stream_ = stream;
     info_list_ = container == Wave ? info_list(texts) : std::vector<uint8_t>();
-    stream_ = false;
+}
+
+bool WaveAuFile::open(const std::string& path, Container container, int bits, uint32_t sample_rate,
+                      const std::vector<InfoText>& texts) {
+    prepare(container, bits, sample_rate, texts, false);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return fd >= 0 && start_writing(fd);
 }
 
 bool WaveAuFile::open_stream(int fd, Container container, int bits, uint32_t sample_rate,
                              const std::vector<InfoText>& texts) {
-    CONTRACT(bits == 16 || bits == 24 || bits == 32, "the depths the recording options allow");
-    close();
-    container_ = container;
-    bits_ = bits;
-    sample_rate_ = sample_rate;
-    frames_ = 0;
-    rf64_ = false;
-    stream_ = true;
-    info_list_ = container == Wave ? info_list(texts) : std::vector<uint8_t>();
+    prepare(container, bits, sample_rate, texts, true);
     return start_writing(fd);
 }
 

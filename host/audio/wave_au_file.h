@@ -59,6 +59,9 @@ public:
     bool is_rf64() const { return rf64_; }
 
 private:
+    // Closes what was open and sets up for a new file or stream.
+    void prepare(Container container, int bits, uint32_t sample_rate,
+                 const std::vector<InfoText>& texts, bool stream);
     bool start_writing(int fd);
     std::vector<uint8_t> header() const;
     uint64_t data_bytes() const { return frames_ * uint64_t(bits_ / 8); }
