@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "audio/audio_driver.h"
+#include "audio/pipewire_output.h"
 #include "audio/recording_writer.h"
 #include "base/time_units.h"
 #include "speaker/pc_speaker.h"
@@ -30,7 +31,11 @@ const int CALLBACK_PRIORITY = 20;
 
 // The thread `tid` made real-time (SCHED_RR) where the system grants it: directly, or through
 // rtkit; else as high an ordinary priority as is granted. It runs fine where nothing is.
-void raise_priority(int64_t tid) {
+// `keep_real_time`: a thread already real-time is left as it is (PipeWire's data thread,
+// which PipeWire runs above this priority).
+void raise_priority(int64_t tid, bool keep_real_time) {
+    int policy = sched_getscheduler((pid_t)tid);
+    if (keep_real_time && (policy == SCHED_FIFO || policy == SCHED_RR)) return;
     sched_param param = {};
     param.sched_priority = CALLBACK_PRIORITY;
     if (sched_setscheduler((pid_t)tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return;
@@ -51,7 +56,28 @@ LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t 
 
 LiveOutput::~LiveOutput() { close(); }
 
+bool LiveOutput::open_pipewire(const std::string& name, Opened& opened, std::string& error) {
+    if (!PipewireOutput::wanted()) return false;
+    auto stream = std::make_unique<PipewireOutput>();
+    switch (stream->open(name, speaker_.sample_rate(), period_frames_,
+                         &LiveOutput::pipewire_callback, this, error)) {
+        case PipewireOutput::Opened::NoServer: return false;
+        case PipewireOutput::Opened::NoSuchName: opened = Opened::NoSuchName; return true;
+        case PipewireOutput::Opened::Failed: opened = Opened::NoDevice; return true;
+        case PipewireOutput::Opened::Yes: break;
+    }
+    pipewire_ = std::move(stream);
+    device_rate_ = speaker_.sample_rate();
+    device_frames_ = period_frames_;
+    counts_underruns_ = true;
+    wait_for_first_callback();
+    opened = Opened::Yes;
+    return true;
+}
+
 LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string& error) {
+    Opened opened;
+    if (open_pipewire(name, opened, error)) return opened;
     if (!audio_driver_begin(error)) return name.empty() ? Opened::NoDevice : Opened::NoSuchName;
     if (!name.empty()) {
         std::vector<std::string> names = audio_output_devices();
@@ -85,19 +111,23 @@ LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string&
     counts_underruns_ = driver != "disk" && driver != "dummy";
     // Silence until the tone starts: the callback gives zeros while running_ is false.
     SDL_PauseAudioDevice(device_, 0);
+    wait_for_first_callback();
+    return Opened::Yes;
+}
+
+void LiveOutput::wait_for_first_callback() {
     // Once the first callback has said which thread it runs on (it comes within a period or
     // two of a working device; one that does not is not waited for), that thread is raised.
     int64_t give_up = monotonic_ns() + 250'000'000;
     while (callback_thread_.load(std::memory_order_acquire) == 0 && monotonic_ns() < give_up)
         sleep_until_monotonic(monotonic_ns() + 1'000'000);
     raise_callback_thread();
-    return Opened::Yes;
 }
 
 void LiveOutput::raise_callback_thread() {
     int64_t tid = callback_thread_.load(std::memory_order_acquire);
     if (tid == 0 || raised_) return;
-    raise_priority(tid);
+    raise_priority(tid, pipewire_ != nullptr);
     raised_ = true;
 }
 
@@ -109,6 +139,10 @@ void LiveOutput::start() {
 void LiveOutput::callback(void* self, uint8_t* stream, int length) {
     static_cast<LiveOutput*>(self)->fill_device_buffer(reinterpret_cast<float*>(stream),
                                                        (uint32_t)length / sizeof(float));
+}
+
+void LiveOutput::pipewire_callback(void* self, float* out, uint32_t frames) {
+    static_cast<LiveOutput*>(self)->fill_device_buffer(out, frames);
 }
 
 // Everything here runs on the device's own thread at its own pace, so nothing here waits:
@@ -200,12 +234,14 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
 void LiveOutput::pause() {
     paused_ = true;
     if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+    if (pipewire_) pipewire_->set_active(false);
 }
 
 void LiveOutput::resume() {
     // The callbacks stopped while paused: the gap is not the device's.
     last_callback_ns_.store(0, std::memory_order_relaxed);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    if (pipewire_) pipewire_->set_active(true);
     paused_ = false;
 }
 
@@ -215,6 +251,10 @@ void LiveOutput::close() {
         SDL_CloseAudioDevice(device_);  // waits for a callback under way
         device_ = 0;
         audio_driver_end();
+    }
+    if (pipewire_) {
+        pipewire_->close();  // no callback runs once it returns
+        pipewire_.reset();
     }
     if (pacer_.joinable()) {
         stop_pacer_ = true;

@@ -1,4 +1,5 @@
-// The speaker heard live: an SDL audio device whose callback renders the speaker, or, when
+// The speaker heard live: a PipeWire stream (when SDL would choose its PipeWire driver and a
+// server answers) or else an SDL audio device, whose callback renders the speaker, or, when
 // there is no device but a recording is wanted, a thread that renders by the wall clock so
 // the recording still fills in real time. Either way the samples rendered go to the
 // recording as they are played (the recording is exactly what the speaker plays), and the
@@ -12,6 +13,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "base/time_units.h"
 
 class PcSpeaker;
+class PipewireOutput;
 class RecordingWriter;
 
 class LiveOutput {
@@ -34,7 +37,7 @@ public:
     LiveOutput(const LiveOutput&) = delete;
     LiveOutput& operator=(const LiveOutput&) = delete;
 
-    // Opens the SDL audio device called `name` (empty: the default one), playing silence.
+    // Opens the audio device called `name` (empty: the default one), playing silence.
     // NoDevice (with SDL's reason in `error`) when there is none to be had; NoSuchName when
     // `name` is not one of the driver's output devices.
     Opened open_device(const std::string& name, std::string& error);
@@ -51,7 +54,7 @@ public:
     // No device: renders by the wall clock on a thread of its own, for the recording.
     void start_pacing();
 
-    bool has_device() const { return device_ != 0; }
+    bool has_device() const { return device_ != 0 || pipewire_ != nullptr; }
     // The speaker is being rendered (device or pacing thread). Safe from any thread.
     bool running() const { return running_.load(std::memory_order_acquire); }
 
@@ -70,12 +73,16 @@ public:
     // Stops rendering and closes the device. Repeatable.
     void close();
 
-    // SDL's own figures for the device opened (for the benchmarks).
+    // The driver's own figures for the device opened (for the benchmarks).
     uint32_t device_rate() const { return device_rate_; }
     uint32_t device_buffer_frames() const { return device_frames_; }
 
 private:
     static void callback(void* self, uint8_t* stream, int length);
+    static void pipewire_callback(void* self, float* out, uint32_t frames);
+    // Opened (or known absent) through PipeWire; false: SDL is to try.
+    bool open_pipewire(const std::string& name, Opened& opened, std::string& error);
+    void wait_for_first_callback();
     void render_buffer(float* out, uint32_t frames, int64_t now_ns);
     void pace();
     // Main thread: the callback's thread made real-time, once its id is known.
@@ -86,7 +93,8 @@ private:
     int64_t (*clock_)(void);
     AudioTimeline timeline_;
     uint32_t period_frames_;
-    uint32_t device_ = 0;
+    uint32_t device_ = 0;                       // SDL's device, when it plays
+    std::unique_ptr<PipewireOutput> pipewire_;  // PipeWire's stream, when it plays
     uint32_t device_rate_ = 0;
     uint32_t device_frames_ = 0;
     std::thread pacer_;

@@ -1,0 +1,61 @@
+// The sound played through PipeWire itself: a playback stream whose process callback runs on
+// PipeWire's real-time data thread and fills the buffer there, as PipeWire's own players do.
+// (SDL's PipeWire driver runs the callback on a thread of its own instead, which the data
+// thread must wake every period: more CPU for the same sound.)
+//
+// Used when SDL would choose its PipeWire driver (SDL_AUDIODRIVER unset or "pipewire") and a
+// PipeWire server answers; SDL plays in every other case. The devices have the names SDL
+// gives them (each sink's description), so --list-devices and --device are the same either way.
+#ifndef WAVOR_HOST_PIPEWIRE_OUTPUT_H
+#define WAVOR_HOST_PIPEWIRE_OUTPUT_H
+
+#include <stdint.h>
+
+#include <string>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_stream;
+
+class PipewireOutput {
+public:
+    // Called on the data thread for each buffer: `frames` mono floats to fill.
+    using Fill = void (*)(void* user, float* out, uint32_t frames);
+    enum class Opened { Yes, NoServer, NoSuchName, Failed };
+
+    // The user has left the driver to wavor or named PipeWire's.
+    static bool wanted();
+
+    PipewireOutput() = default;
+    ~PipewireOutput();
+    PipewireOutput(const PipewireOutput&) = delete;
+    PipewireOutput& operator=(const PipewireOutput&) = delete;
+
+    // Connects a stream of mono floats at `rate`, `period_frames` a period, to the sink whose
+    // description is `name` (empty: the default sink). NoServer: no PipeWire server answers;
+    // NoSuchName: it has no such sink; Failed: the stream did not start (why in `error`).
+    Opened open(const std::string& name, uint32_t rate, uint32_t period_frames, Fill fill,
+                void* user, std::string& error);
+    // Stops and restarts the callbacks (the process stopped by Ctrl-Z).
+    void set_active(bool active);
+    // Disconnects; no callback runs once it returns. Repeatable.
+    void close();
+
+    // The data thread's work each cycle: a buffer taken, filled and handed back.
+    void process();
+    // What PipeWire's callbacks see (the server's answers, the stream's state).
+    struct Listeners;
+
+private:
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_stream* stream_ = nullptr;
+    Listeners* listeners_ = nullptr;
+    Fill fill_ = nullptr;
+    void* user_ = nullptr;
+    uint32_t period_frames_ = 0;
+};
+
+#endif
