@@ -136,5 +136,26 @@ TEST_F(SoundServer, UnknownDeviceIsRefusedBeforeTheTitlePage) {
     EXPECT_EQ(run.output, "");
 }
 
+// The driver the user names: PipeWire's (played through PipeWire's own stream) or PulseAudio's
+// (through SDL, to the server's PulseAudio layer). Either plays on the sink named, by the
+// same name.
+class SoundServerDriver : public SoundServer, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundServerDriver, NamedDriverPlaysOnTheSinkNamed) {
+    std::string chosen = server.path("chosen.wav");
+    server.start_capture("wavor_other", chosen);
+    std::vector<std::string> env = server.env();
+    env.push_back(std::string("SDL_AUDIODRIVER=") + GetParam());
+    SoundResult run =
+        run_wavor({{"--device=wavor-other-sink", "--duration=1.5", "440"}, env, START_KEYS});
+    server.stop_capture();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(without_underruns(run.errors), "");
+    expect_tone(chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SoundServerDriver, testing::Values("pipewire", "pulseaudio"));
+
 }  // namespace
 }  // namespace sound_e2e
