@@ -1,5 +1,6 @@
 #include "audio/pipewire_output.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -111,7 +112,8 @@ void PipewireOutput::process() {
     if (d.data != nullptr) {
         uint32_t frames = d.maxsize / sizeof(float);
         // What the graph asks for this cycle (one period), never more than the buffer holds.
-        uint32_t asked = buffer->requested > 0 ? (uint32_t)buffer->requested : period_frames_;
+        uint64_t requested = knows_requested_ ? buffer->requested : 0;
+        uint32_t asked = requested > 0 ? (uint32_t)requested : period_frames_;
         if (asked < frames) frames = asked;
         fill_(user_, static_cast<float*>(d.data), frames);
         d.chunk->offset = 0;
@@ -128,6 +130,10 @@ PipewireOutput::Opened PipewireOutput::open(const std::string& name, uint32_t ra
     user_ = user;
     period_frames_ = period_frames;
     pw_init(nullptr, nullptr);
+    // The buffer's `requested` field is there from 0.3.49 on (the package takes any 0.3).
+    unsigned major = 0, minor = 0, micro = 0;
+    sscanf(pw_get_library_version(), "%u.%u.%u", &major, &minor, &micro);
+    knows_requested_ = major > 0 || minor > 3 || (minor == 3 && micro >= 49);
     listeners_ = new Listeners;
     listeners_->owner = this;
     // PipeWire's threads (the loop's, the real-time data thread) leave signals to the main thread.

@@ -56,6 +56,7 @@ private:
     Fill fill_ = nullptr;
     void* user_ = nullptr;
     uint32_t period_frames_ = 0;
+    bool knows_requested_ = false;
 };
 
 #endif
