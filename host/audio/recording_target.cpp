@@ -2,7 +2,6 @@
 
 #include <ctype.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <sndfile.h>
 
 #include "audio/recording_writer.h"
+#include "base/writable_file.h"
 
 namespace {
 
@@ -47,13 +47,6 @@ std::string extension_of(const std::string& path) {
     return path.substr(dot);
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // "8000, 12000 or 48000"
 std::string rates_allowed(int format) {
     std::string list, last;
@@ -63,20 +56,6 @@ std::string rates_allowed(int format) {
         last = std::to_string(rate);
     }
     return list.empty() ? last : list + " or " + last;
-}
-
-// 0 when a file can be made in `folder`, else the reason (an errno value). An unnamed file
-// made and dropped at once (O_TMPFILE) asks the file system itself, so a read-only mount and
-// a root that may write anywhere are both answered right; it never shows in the folder. Where
-// the file system has no such files, the permission bits answer.
-int folder_refuses_files(const std::string& folder) {
-    int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (probe >= 0) {
-        close(probe);
-        return 0;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool refuse(std::string& error, std::string message) {
@@ -144,20 +123,5 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
             return refuse(error, "cannot write " + path + ": " + strerror(errno));
         return true;
     }
-    if (stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode))
-            return refuse(error, "cannot write " + path + ": Is a directory");
-        // A file the user has made read-only is theirs to keep.
-        if (access(path.c_str(), W_OK) != 0)
-            return refuse(error, "cannot write " + path + ": " + strerror(errno));
-    }
-    std::string folder = folder_of(path);
-    struct stat place;
-    if (stat(folder.c_str(), &place) != 0)
-        return refuse(error, "cannot write " + path + ": " + strerror(errno));
-    if (!S_ISDIR(place.st_mode))
-        return refuse(error, "cannot write " + path + ": " + strerror(ENOTDIR));
-    int refused = folder_refuses_files(folder);
-    if (refused != 0) return refuse(error, "cannot write " + path + ": " + strerror(refused));
-    return true;
+    return file_can_be_written(path, error);
 }

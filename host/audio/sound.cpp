@@ -59,10 +59,6 @@ void recording_failed(void) {
     request_run_end(2);
 }
 
-}  // namespace
-
-namespace {
-
 // A device, or the notice that there is none. False when the device asked for by name does
 // not exist.
 bool open_live_output(std::string& error) {

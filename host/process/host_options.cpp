@@ -5,14 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
 
 #include "audio/recording_target.h"
 #include "audio/recording_writer.h"
+#include "base/writable_file.h"
 #include "run/command_line.h"
 #include "speaker/pc_speaker.h"
 
@@ -43,6 +42,24 @@ bool list_devices(HostOptions& options, std::string_view) {
 
 bool refuse(HostOptions& options, std::string message);
 
+// The whole of `value` as a whole number from `lowest` to `highest`.
+bool whole_number_in(std::string_view value, long lowest, long highest, long& number) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    number = strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && errno == 0 && number >= lowest && number <= highest;
+}
+
+// The whole of `value` as a finite number.
+bool finite_number(std::string_view value, double& number) {
+    std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    number = strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && isfinite(number);
+}
+
 bool set_output(HostOptions& o, std::string_view value) {
     if (value.empty()) return refuse(o, "option '--output' needs a file name");
     o.sound.output = std::string(value);
@@ -50,15 +67,12 @@ bool set_output(HostOptions& o, std::string_view value) {
 }
 
 bool set_rate(HostOptions& o, std::string_view value) {
-    std::string text(value);
-    char* end = nullptr;
-    errno = 0;
-    long rate = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || rate < (long)SoundOptions::LOWEST_RATE ||
-        rate > (long)SoundOptions::HIGHEST_RATE) {
+    long rate;
+    if (!whole_number_in(value, SoundOptions::LOWEST_RATE, SoundOptions::HIGHEST_RATE, rate)) {
         return refuse(o, "option '--rate' needs a sample rate from " +
                              std::to_string(SoundOptions::LOWEST_RATE) + " to " +
-                             std::to_string(SoundOptions::HIGHEST_RATE) + ", not '" + text + "'");
+                             std::to_string(SoundOptions::HIGHEST_RATE) + ", not '" +
+                             std::string(value) + "'");
     }
     o.sound.rate = (uint32_t)rate;
     return true;
@@ -79,15 +93,11 @@ bool set_render(HostOptions& o, std::string_view) {
 }
 
 bool set_duration(HostOptions& o, std::string_view value) {
-    std::string text(value);
-    char* end = nullptr;
-    errno = 0;
-    double seconds = strtod(text.c_str(), &end);
+    double seconds;
     // Up to a hundred years; a whole number of nanoseconds.
-    if (text.empty() || *end != '\0' || errno != 0 || !isfinite(seconds) || seconds <= 0 ||
-        seconds > 3.2e9) {
-        return refuse(o,
-                      "option '--duration' needs a number of seconds above 0, not '" + text + "'");
+    if (!finite_number(value, seconds) || seconds <= 0 || seconds > 3.2e9) {
+        return refuse(o, "option '--duration' needs a number of seconds above 0, not '" +
+                             std::string(value) + "'");
     }
     o.sound.duration_ns = (int64_t)llround(seconds * 1e9);
     return true;
@@ -99,18 +109,14 @@ double highest_volume_db() {
 }
 
 bool set_volume(HostOptions& o, std::string_view value) {
-    std::string text(value);
-    char* end = nullptr;
-    errno = 0;
-    double db = strtod(text.c_str(), &end);
+    double db;
     double highest = highest_volume_db();
-    if (text.empty() || *end != '\0' || errno != 0 || !isfinite(db) ||
-        db < SoundOptions::LOWEST_VOLUME_DB || db > highest) {
+    if (!finite_number(value, db) || db < SoundOptions::LOWEST_VOLUME_DB || db > highest) {
         char range[96];
         snprintf(range, sizeof range, "from %.0f to %.2f (higher could clip)",
                  SoundOptions::LOWEST_VOLUME_DB, highest);
         return refuse(o, "option '--volume' needs a peak level in dB " + std::string(range) +
-                             ", not '" + text + "'");
+                             ", not '" + std::string(value) + "'");
     }
     o.sound.volume_db = db;
     return true;
@@ -140,21 +146,8 @@ bool set_record_file(HostOptions& o, std::string_view value, const char* option,
                      std::string& path) {
     if (value.empty()) return refuse(o, std::string("option '") + option + "' needs a file name");
     path = std::string(value);
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return refuse(o, "cannot write " + path + ": it is a folder");
-        if (access(path.c_str(), W_OK) != 0)
-            return refuse(o, "cannot write " + path + ": " + strerror(errno));
-        return true;
-    }
-    if (errno != ENOENT) return refuse(o, "cannot write " + path + ": " + strerror(errno));
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return refuse(o, "cannot write " + path + ": " + strerror(errno));
-    return true;
+    std::string error;
+    return file_can_be_written(path, error) || refuse(o, error);
 }
 
 bool set_log(HostOptions& o, std::string_view value) {
@@ -181,16 +174,13 @@ bool set_device(HostOptions& o, std::string_view value) {
 }
 
 bool set_latency(HostOptions& o, std::string_view value) {
-    std::string text(value);
-    char* end = nullptr;
-    errno = 0;
-    long ms = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || ms < (long)SoundOptions::LOWEST_LATENCY_MS ||
-        ms > (long)SoundOptions::HIGHEST_LATENCY_MS) {
+    long ms;
+    if (!whole_number_in(value, SoundOptions::LOWEST_LATENCY_MS, SoundOptions::HIGHEST_LATENCY_MS,
+                         ms)) {
         return refuse(o, "option '--latency' needs milliseconds from " +
                              std::to_string(SoundOptions::LOWEST_LATENCY_MS) + " to " +
-                             std::to_string(SoundOptions::HIGHEST_LATENCY_MS) + ", not '" + text +
-                             "'");
+                             std::to_string(SoundOptions::HIGHEST_LATENCY_MS) + ", not '" +
+                             std::string(value) + "'");
     }
     o.sound.latency_ms = (uint32_t)ms;
     return true;
