@@ -34,12 +34,12 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_timeline.h"
-#include "audio/live_output.h"
-#include "audio/recording_writer.h"
+#include "playback/audio_timeline.h"
+#include "playback/live_output.h"
+#include "recording/recording_writer.h"
 #include "base/time_units.h"
 #include "child_process.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 #include "speaker_ports.h"
 
 namespace {

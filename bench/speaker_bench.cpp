@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 #include "speaker_ports.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "audio_measure.h"
 #include "sound/speaker.h"
-#include "speaker/pc_speaker.h"
-#include "speaker/timer_channel2.h"
+#include "pc/pc_speaker.h"
+#include "pc/timer_channel2.h"
 #include "speaker_ports.h"
 
 namespace {

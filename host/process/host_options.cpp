@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "audio/recording_target.h"
-#include "audio/recording_writer.h"
+#include "recording/recording_target.h"
+#include "recording/recording_writer.h"
 #include "base/writable_file.h"
 #include "run/command_line.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 namespace {
 

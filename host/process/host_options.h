@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_options.h"
+#include "playback/sound_options.h"
 #include "record/record_options.h"
 
 struct HostOptions {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "audio/audio_driver.h"
-#include "audio/sound.h"
+#include "playback/audio_driver.h"
+#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"

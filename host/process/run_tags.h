@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "audio/recording_tags.h"
+#include "recording/recording_tags.h"
 
 // Title: "wavor" and the words; comment: the tones the words ask for.
 RecordingTags run_tags(const std::vector<const char*>& words);

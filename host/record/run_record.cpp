@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/recording_cues.h"
-#include "audio/sound.h"
+#include "recording/recording_cues.h"
+#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/time_source.h"

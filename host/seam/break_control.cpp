@@ -1,7 +1,7 @@
 // Break control: Ctrl-C and Ctrl-\ reach a terminal program as SIGINT and SIGQUIT.
 #include <signal.h>
 
-#include "audio/sound.h"
+#include "playback/sound.h"
 #include "platform.h"
 
 extern "C" bool ignore_break(void) {

@@ -4,7 +4,7 @@
 // hours then change at the same moments as the calendar's, whatever the local zone's offset
 // (a half-hour zone would otherwise put a hold that crosses a local hour an hour off).
 
-#include "base/clock_fields.h"
+#include "pc/clock_fields.h"
 #include "base/signals.h"
 #include "base/time_source.h"
 #include "base/time_units.h"

@@ -6,10 +6,10 @@
 
 #include <atomic>
 
-#include "audio/sound.h"
+#include "playback/sound.h"
 #include "platform.h"
 #include "sound/speaker.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 namespace {
 

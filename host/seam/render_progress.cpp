@@ -5,7 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "audio/sound.h"
+#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/time_units.h"

@@ -1,6 +1,6 @@
 #include "seam/scripted_keys.h"
 
-#include "audio/sound.h"
+#include "playback/sound.h"
 #include "base/time_units.h"
 #include "run/run_settings.h"
 #include "seam/render_progress.h"

@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "audio/sound.h"
+#include "playback/sound.h"
 #include "record/run_record.h"
 
 void note_underruns(void) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_require.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 namespace {
 

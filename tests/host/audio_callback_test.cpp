@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/live_output.h"
+#include "playback/live_output.h"
 #include "audio_measure.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 #include "speaker_ports.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "audio/recording_writer.h"
-#include "audio/wave_au_file.h"
+#include "recording/recording_writer.h"
+#include "recording/wave_au_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // same distance from its start, so sub-buffer timing survives the buffering.
 #include <gtest/gtest.h>
 
-#include "audio/audio_timeline.h"
+#include "playback/audio_timeline.h"
 
 namespace {
 

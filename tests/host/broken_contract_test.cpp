@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "audio/audio_timeline.h"
-#include "audio/recording_writer.h"
+#include "playback/audio_timeline.h"
+#include "recording/recording_writer.h"
 #include "broken_call.h"
 #include "seam/key_decoder.h"
 #include "seam/timer_tick.h"

@@ -1,5 +1,5 @@
 #include "process/host_options.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 #include <gtest/gtest.h>
 #include <math.h>

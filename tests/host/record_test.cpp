@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "audio/recording_cues.h"
+#include "recording/recording_cues.h"
 #include "record/last_word.h"
 #include "record/log_format.h"
 #include "record/run_plot.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "speaker/band_limited_buffer.h"
+#include "pc/band_limited_buffer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_measure.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 #include "speaker_ports.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "sound/speaker.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 inline void set_divisor(PcSpeaker& speaker, uint16_t divisor, uint64_t at) {
     speaker.port_write(TIMER_MODE_PORT, CHANNEL2_SQUARE_WAVE, at);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "speaker/timer_channel2.h"
+#include "pc/timer_channel2.h"
 
 namespace {
 

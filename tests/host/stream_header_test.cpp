@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/wave_au_file.h"
+#include "recording/wave_au_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // As on the host, a reading repeats the last one once at once (the reading that ends a hold
 // and the one that starts the next fall in the same hundredth) and otherwise waits for the
 // next hundredth, giving the page its turn.
-#include "base/clock_fields.h"
+#include "pc/clock_fields.h"
 #include "page_imports.h"
 #include "platform.h"
 #include "seam/pacing.h"

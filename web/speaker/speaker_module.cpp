@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "platform.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 // A broken contract in the speaker, named to the page by the worklet.
 extern "C" void __attribute__((import_module("worklet"), import_name("contract_broken")))

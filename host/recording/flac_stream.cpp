@@ -1,4 +1,4 @@
-#include "audio/flac_stream.h"
+#include "recording/flac_stream.h"
 
 #include <errno.h>
 #include <math.h>

@@ -36,8 +36,8 @@
 #include <mutex>
 #include <vector>
 
-#include "speaker/band_limited_buffer.h"
-#include "speaker/timer_channel2.h"
+#include "pc/band_limited_buffer.h"
+#include "pc/timer_channel2.h"
 
 class PcSpeaker {
 public:

@@ -1,4 +1,4 @@
-#include "audio/wave_au_file.h"
+#include "recording/wave_au_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "speaker/band_limited_buffer.h"
+#include "pc/band_limited_buffer.h"
 
 #include <algorithm>
 #include <cmath>

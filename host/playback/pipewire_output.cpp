@@ -1,4 +1,4 @@
-#include "audio/pipewire_output.h"
+#include "playback/pipewire_output.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
-#include "audio/audio_driver.h"
+#include "playback/audio_driver.h"
 
 struct PipewireOutput::Listeners {
     PipewireOutput* owner = nullptr;

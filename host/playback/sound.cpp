@@ -1,4 +1,4 @@
-#include "audio/sound.h"
+#include "playback/sound.h"
 
 #include <math.h>
 #include <signal.h>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "audio/live_output.h"
-#include "audio/offline_render.h"
-#include "audio/recording_writer.h"
+#include "playback/live_output.h"
+#include "playback/offline_render.h"
+#include "recording/recording_writer.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"
@@ -18,8 +18,8 @@
 #include "base/time_units.h"
 #include "contract.h"
 #include "sound/speaker.h"
-#include "speaker/pc_speaker.h"
-#include "speaker/timer_channel2.h"
+#include "pc/pc_speaker.h"
+#include "pc/timer_channel2.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio/audio_driver.h"
+#include "playback/audio_driver.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 #include <algorithm>
 

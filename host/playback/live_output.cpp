@@ -1,4 +1,4 @@
-#include "audio/live_output.h"
+#include "playback/live_output.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -10,11 +10,11 @@
 
 #include <SDL.h>
 
-#include "audio/audio_driver.h"
-#include "audio/pipewire_output.h"
-#include "audio/recording_writer.h"
+#include "playback/audio_driver.h"
+#include "playback/pipewire_output.h"
+#include "recording/recording_writer.h"
 #include "base/time_units.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 namespace {
 

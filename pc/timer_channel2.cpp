@@ -1,4 +1,4 @@
-#include "speaker/timer_channel2.h"
+#include "pc/timer_channel2.h"
 
 TimerChannel2::TimerChannel2(uint8_t port61) : port61_(port61) { update_level(); }
 

@@ -1,4 +1,4 @@
-#include "audio/recording_cues.h"
+#include "recording/recording_cues.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "audio/recording_target.h"
+#include "recording/recording_target.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -8,7 +8,7 @@
 
 #include <sndfile.h>
 
-#include "audio/recording_writer.h"
+#include "recording/recording_writer.h"
 #include "base/writable_file.h"
 
 namespace {

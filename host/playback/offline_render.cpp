@@ -1,8 +1,8 @@
-#include "audio/offline_render.h"
+#include "playback/offline_render.h"
 
-#include "audio/recording_writer.h"
+#include "recording/recording_writer.h"
 #include "base/time_units.h"
-#include "speaker/pc_speaker.h"
+#include "pc/pc_speaker.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/flac_stream.h"
-#include "audio/recording_tags.h"
-#include "audio/wave_au_file.h"
+#include "recording/flac_stream.h"
+#include "recording/recording_tags.h"
+#include "recording/wave_au_file.h"
 
 constexpr int DEFAULT_RECORDING_BITS = 16;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "audio/sound_options.h"
+#include "playback/sound_options.h"
 
 class PcSpeaker;
 

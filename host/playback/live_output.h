@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_timeline.h"
+#include "playback/audio_timeline.h"
 #include "base/time_units.h"
 
 class PcSpeaker;

@@ -1,4 +1,4 @@
-#include "audio/recording_writer.h"
+#include "recording/recording_writer.h"
 
 #include <ctype.h>
 #include <errno.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "audio/recording_tags.h"
+#include "recording/recording_tags.h"
 
 // --output=- : the recording goes to standard output.
 inline const char STREAM_TO_STANDARD_OUTPUT[] = "-";

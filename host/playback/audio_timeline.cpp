@@ -1,8 +1,8 @@
-#include "audio/audio_timeline.h"
+#include "playback/audio_timeline.h"
 
 #include "base/time_units.h"
 #include "contract.h"
-#include "speaker/timer_channel2.h"
+#include "pc/timer_channel2.h"
 
 namespace {
 
