@@ -3,6 +3,7 @@
 #ifndef WAVOR_TIME_UNITS_H
 #define WAVOR_TIME_UNITS_H
 
+#include <errno.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -15,6 +16,13 @@ inline int64_t monotonic_ns(void) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (int64_t)now.tv_sec * NS_PER_SECOND + now.tv_nsec;
+}
+
+// Sleeps until CLOCK_MONOTONIC reaches `deadline_ns`, through any signal.
+inline void sleep_until_monotonic(int64_t deadline_ns) {
+    timespec at = {(time_t)(deadline_ns / NS_PER_SECOND), (long)(deadline_ns % NS_PER_SECOND)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
 #endif

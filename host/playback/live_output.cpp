@@ -1,28 +1,22 @@
 #include "playback/live_output.h"
 
-#include <errno.h>
 #include <sched.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include <SDL.h>
 
-#include "playback/audio_driver.h"
-#include "playback/pipewire_output.h"
-#include "recording/recording_writer.h"
 #include "base/time_units.h"
 #include "pc/pc_speaker.h"
+#include "playback/audio_driver.h"
+#include "playback/paced_clock.h"
+#include "playback/pipewire_output.h"
+#include "playback/sdl_output.h"
+#include "recording/recording_writer.h"
 
 namespace {
-
-void sleep_until_monotonic(int64_t deadline_ns) {
-    timespec at = {(time_t)(deadline_ns / NS_PER_SECOND), (long)(deadline_ns % NS_PER_SECOND)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
 
 // The real-time priority asked for the callback's thread: above every ordinary thread, so a
 // busy machine does not make the tone drop out, and below the sound server's own threads
@@ -44,6 +38,24 @@ void raise_priority(int64_t tid, bool keep_real_time) {
     SDL_LinuxSetThreadPriorityAndPolicy(tid, SDL_THREAD_PRIORITY_TIME_CRITICAL, SCHED_OTHER);
 }
 
+template <class Sink>
+std::unique_ptr<AudioSink> make_sink() {
+    return std::make_unique<Sink>();
+}
+
+struct SinkKind {
+    std::unique_ptr<AudioSink> (*make)();
+    bool device;  // plays to a device (else only paces by the clock)
+};
+
+// In the order tried: PipeWire's own stream where SDL would reach PipeWire (its callback runs
+// on PipeWire's data thread), an SDL device, and with no device the wall clock alone.
+const SinkKind SINKS[] = {
+    {make_sink<PipewireOutput>, true},
+    {make_sink<SdlOutput>, true},
+    {make_sink<PacedClock>, false},
+};
+
 }  // namespace
 
 LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t period_frames,
@@ -56,63 +68,27 @@ LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t 
 
 LiveOutput::~LiveOutput() { close(); }
 
-bool LiveOutput::open_pipewire(const std::string& name, Opened& opened, std::string& error) {
-    if (!PipewireOutput::wanted()) return false;
-    auto stream = std::make_unique<PipewireOutput>();
-    switch (stream->open(name, speaker_.sample_rate(), period_frames_,
-                         &LiveOutput::pipewire_callback, this, error)) {
-        case PipewireOutput::Opened::NoServer: return false;
-        case PipewireOutput::Opened::NoSuchName: opened = Opened::NoSuchName; return true;
-        case PipewireOutput::Opened::Failed: opened = Opened::NoDevice; return true;
-        case PipewireOutput::Opened::Yes: break;
-    }
-    pipewire_ = std::move(stream);
-    device_rate_ = speaker_.sample_rate();
-    device_frames_ = period_frames_;
-    counts_underruns_ = true;
-    wait_for_first_callback();
-    opened = Opened::Yes;
-    return true;
-}
-
 LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string& error) {
-    Opened opened;
-    if (open_pipewire(name, opened, error)) return opened;
-    if (!audio_driver_begin(error)) return name.empty() ? Opened::NoDevice : Opened::NoSuchName;
-    if (!name.empty()) {
-        std::vector<std::string> names = audio_output_devices();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            audio_driver_end();
-            return Opened::NoSuchName;
+    SinkRequest request = {name, speaker_.sample_rate(), period_frames_, &LiveOutput::fill,
+                           this, recording_ != nullptr};
+    bool no_device = false;
+    for (const SinkKind& kind : SINKS) {
+        if (no_device && kind.device) continue;
+        std::unique_ptr<AudioSink> sink = kind.make();
+        SinkFigures figures;
+        switch (sink->open(request, figures, error)) {
+            case AudioSink::Opened::Absent: continue;
+            case AudioSink::Opened::NoSuchName: return Opened::NoSuchName;
+            case AudioSink::Opened::Failed: no_device = true; continue;
+            case AudioSink::Opened::Yes: break;
         }
+        sink_ = std::move(sink);
+        figures_ = figures;
+        if (!figures_.device) return Opened::NoDevice;
+        wait_for_first_callback();
+        return Opened::Yes;
     }
-    SDL_AudioSpec want = {};
-    want.freq = (int)speaker_.sample_rate();
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = (uint16_t)period_frames_;
-    want.callback = &LiveOutput::callback;
-    want.userdata = this;
-    SDL_AudioSpec have = {};
-    SignalsBlockedForNewThreads blocked;
-    StandardErrorSilenced quiet;
-    // No changes allowed: SDL converts to whatever the device takes, so the callback always
-    // renders mono floats at the speaker's own rate.
-    device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
-    if (device_ == 0) {
-        error = SDL_GetError();
-        audio_driver_end();
-        return Opened::NoDevice;
-    }
-    device_rate_ = (uint32_t)have.freq;
-    device_frames_ = have.samples;
-    // The disk and dummy drivers play nothing in real time: their pace is not a device's.
-    std::string driver = audio_driver_name();
-    counts_underruns_ = driver != "disk" && driver != "dummy";
-    // Silence until the tone starts: the callback gives zeros while running_ is false.
-    SDL_PauseAudioDevice(device_, 0);
-    wait_for_first_callback();
-    return Opened::Yes;
+    return Opened::NoDevice;
 }
 
 void LiveOutput::wait_for_first_callback() {
@@ -127,21 +103,17 @@ void LiveOutput::wait_for_first_callback() {
 void LiveOutput::raise_callback_thread() {
     int64_t tid = callback_thread_.load(std::memory_order_acquire);
     if (tid == 0 || raised_) return;
-    raise_priority(tid, pipewire_ != nullptr);
+    raise_priority(tid, figures_.runs_real_time);
     raised_ = true;
 }
 
 void LiveOutput::start() {
     raise_callback_thread();
     running_.store(true, std::memory_order_release);
+    if (sink_) sink_->start();
 }
 
-void LiveOutput::callback(void* self, uint8_t* stream, int length) {
-    static_cast<LiveOutput*>(self)->fill_device_buffer(reinterpret_cast<float*>(stream),
-                                                       (uint32_t)length / sizeof(float));
-}
-
-void LiveOutput::pipewire_callback(void* self, float* out, uint32_t frames) {
+void LiveOutput::fill(void* self, float* out, uint32_t frames) {
     static_cast<LiveOutput*>(self)->fill_device_buffer(out, frames);
 }
 
@@ -163,7 +135,7 @@ void LiveOutput::fill_device_buffer(float* out, uint32_t frames) {
     // at its exact phase: the speaker renders by frames, not by the time that has passed.
     int64_t last = last_callback_ns_.load(std::memory_order_relaxed);
     uint32_t last_frames = last_callback_frames_.load(std::memory_order_relaxed);
-    if (counts_underruns_ && last != 0 &&
+    if (figures_.real_time && last != 0 &&
         now - last > 2 * (int64_t)((uint64_t)last_frames * NS_PER_SECOND / speaker_.sample_rate()))
         ran_dry_.fetch_add(1, std::memory_order_relaxed);
     last_callback_ns_.store(now, std::memory_order_relaxed);
@@ -182,39 +154,6 @@ void LiveOutput::render_buffer(float* out, uint32_t frames, int64_t now_ns) {
     }
 }
 
-void LiveOutput::start_pacing() {
-    pacer_buffer_.assign(period_frames_, 0.0f);
-    stop_pacer_ = false;
-    SignalsBlockedForNewThreads blocked;
-    pacer_ = std::thread([this] { pace(); });
-    running_.store(true, std::memory_order_release);
-}
-
-void LiveOutput::pace() {
-    const uint32_t rate = speaker_.sample_rate();
-    // A buffer is rendered when its time comes, as a device would ask for it.
-    int64_t start_ns = monotonic_ns();
-    uint64_t frames_since_start = 0;
-    while (!stop_pacer_.load(std::memory_order_acquire)) {
-        int64_t due_ns = start_ns + (int64_t)(frames_since_start * NS_PER_SECOND / rate);
-        int64_t now_ns = monotonic_ns();
-        if (now_ns - due_ns > 200'000'000) {
-            // Far behind (the process was stopped): go on from now, as a device does.
-            start_ns = now_ns;
-            frames_since_start = 0;
-            due_ns = now_ns;
-        }
-        if (due_ns > now_ns) {
-            sleep_until_monotonic(due_ns);
-            continue;
-        }
-        if (!paused_.load(std::memory_order_acquire)) {
-            render_buffer(pacer_buffer_.data(), period_frames_, monotonic_ns());
-        }
-        frames_since_start += period_frames_;
-    }
-}
-
 uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(clock_()); }
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
@@ -222,7 +161,7 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
     // Past `clock` by three buffers more: the band-limited step is fully out, a whole quiet
     // buffer follows it, and the device has been handed that buffer (it asks for the next
     // only once it has taken the last).
-    uint32_t buffer = std::max(device_frames_, period_frames_);
+    uint32_t buffer = std::max(figures_.buffer_frames, period_frames_);
     uint64_t until = clock + speaker_.clock_of_frame(3 * buffer);
     // That takes a few milliseconds; a stalled device is not waited for long.
     int64_t give_up = monotonic_ns() + 100'000'000;
@@ -233,31 +172,19 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
 
 void LiveOutput::pause() {
     paused_ = true;
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-    if (pipewire_) pipewire_->set_active(false);
+    if (sink_) sink_->pause();
 }
 
 void LiveOutput::resume() {
     // The callbacks stopped while paused: the gap is not the device's.
     last_callback_ns_.store(0, std::memory_order_relaxed);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
-    if (pipewire_) pipewire_->set_active(true);
+    if (sink_) sink_->resume();
     paused_ = false;
 }
 
 void LiveOutput::close() {
     running_.store(false, std::memory_order_release);
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);  // waits for a callback under way
-        device_ = 0;
-        audio_driver_end();
-    }
-    if (pipewire_) {
-        pipewire_->close();  // no callback runs once it returns
-        pipewire_.reset();
-    }
-    if (pacer_.joinable()) {
-        stop_pacer_ = true;
-        pacer_.join();
-    }
+    if (!sink_) return;
+    sink_->close();  // no callback runs once it returns
+    sink_.reset();
 }

@@ -15,14 +15,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "playback/audio_timeline.h"
 #include "base/time_units.h"
+#include "playback/audio_sink.h"
+#include "playback/audio_timeline.h"
 
 class PcSpeaker;
-class PipewireOutput;
 class RecordingWriter;
 
 class LiveOutput {
@@ -38,10 +36,13 @@ public:
     LiveOutput& operator=(const LiveOutput&) = delete;
 
     // Opens the audio device called `name` (empty: the default one), playing silence.
-    // NoDevice (with SDL's reason in `error`) when there is none to be had; NoSuchName when
-    // `name` is not one of the driver's output devices.
+    // NoDevice (with the driver's reason in `error`) when there is none to be had, and then
+    // with a recording the wall clock paces the rendering; NoSuchName when `name` is not one
+    // of the driver's output devices.
     Opened open_device(const std::string& name, std::string& error);
-    // The tone begins: the device renders the speaker from now on.
+    // Something renders the speaker: a device, or the clock pacing a recording.
+    bool has_sink() const { return sink_ != nullptr; }
+    // The tone begins: the speaker is rendered from now on.
     void start();
     // What the device's callback does with each buffer it asks for (public for the tests,
     // which call it as a device would).
@@ -50,11 +51,8 @@ public:
     // machine too busy for the callback to come in time). Safe from any thread.
     uint64_t ran_dry() const { return ran_dry_.load(std::memory_order_relaxed); }
     // Counts underruns for a device opened by a test (the drivers that play in real time do).
-    void count_underruns() { counts_underruns_ = true; }
-    // No device: renders by the wall clock on a thread of its own, for the recording.
-    void start_pacing();
+    void count_underruns() { figures_.real_time = true; }
 
-    bool has_device() const { return device_ != 0 || pipewire_ != nullptr; }
     // The speaker is being rendered (device or pacing thread). Safe from any thread.
     bool running() const { return running_.load(std::memory_order_acquire); }
 
@@ -74,17 +72,13 @@ public:
     void close();
 
     // The driver's own figures for the device opened (for the benchmarks).
-    uint32_t device_rate() const { return device_rate_; }
-    uint32_t device_buffer_frames() const { return device_frames_; }
+    uint32_t device_rate() const { return figures_.rate; }
+    uint32_t device_buffer_frames() const { return figures_.buffer_frames; }
 
 private:
-    static void callback(void* self, uint8_t* stream, int length);
-    static void pipewire_callback(void* self, float* out, uint32_t frames);
-    // Opened (or known absent) through PipeWire; false: SDL is to try.
-    bool open_pipewire(const std::string& name, Opened& opened, std::string& error);
+    static void fill(void* self, float* out, uint32_t frames);
     void wait_for_first_callback();
     void render_buffer(float* out, uint32_t frames, int64_t now_ns);
-    void pace();
     // Main thread: the callback's thread made real-time, once its id is known.
     void raise_callback_thread();
 
@@ -93,22 +87,16 @@ private:
     int64_t (*clock_)(void);
     AudioTimeline timeline_;
     uint32_t period_frames_;
-    uint32_t device_ = 0;                       // SDL's device, when it plays
-    std::unique_ptr<PipewireOutput> pipewire_;  // PipeWire's stream, when it plays
-    uint32_t device_rate_ = 0;
-    uint32_t device_frames_ = 0;
-    std::thread pacer_;
-    std::atomic<bool> stop_pacer_{false};
+    std::unique_ptr<AudioSink> sink_;  // what plays, when anything does
+    SinkFigures figures_;
     std::atomic<bool> paused_{false};
     std::atomic<bool> running_{false};
     std::atomic<int64_t> callback_thread_{0};  // the kernel's id of the callback's thread
     bool raised_ = false;
-    bool counts_underruns_ = false;
     std::atomic<int64_t> last_callback_ns_{0};  // 0: none since the start or a resume
     std::atomic<uint32_t> last_callback_frames_{0};
     std::atomic<uint64_t> ran_dry_{0};
     std::atomic<uint64_t> record_from_{UINT64_MAX};
-    std::vector<float> pacer_buffer_;
 };
 
 #endif

@@ -123,11 +123,23 @@ void PipewireOutput::process() {
     pw_stream_queue_buffer(stream_, buffer);
 }
 
-PipewireOutput::Opened PipewireOutput::open(const std::string& name, uint32_t rate,
-                                            uint32_t period_frames, Fill fill, void* user,
-                                            std::string& error) {
-    fill_ = fill;
-    user_ = user;
+AudioSink::Opened PipewireOutput::open(const SinkRequest& request, SinkFigures& figures,
+                                       std::string& error) {
+    if (!wanted()) return Opened::Absent;
+    fill_ = request.fill;
+    user_ = request.user;
+    Opened opened = connect(request.name, request.rate, request.period_frames, error);
+    if (opened != Opened::Yes) return opened;
+    figures.rate = request.rate;
+    figures.buffer_frames = request.period_frames;
+    figures.device = true;
+    figures.real_time = true;
+    figures.runs_real_time = true;
+    return Opened::Yes;
+}
+
+AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate,
+                                          uint32_t period_frames, std::string& error) {
     period_frames_ = period_frames;
     pw_init(nullptr, nullptr);
     // The buffer's `requested` field is there from 0.3.49 on (the package takes any 0.3).
@@ -139,21 +151,21 @@ PipewireOutput::Opened PipewireOutput::open(const std::string& name, uint32_t ra
     // PipeWire's threads (the loop's, the real-time data thread) leave signals to the main thread.
     SignalsBlockedForNewThreads blocked;
     loop_ = pw_thread_loop_new("wavor-pipewire", nullptr);
-    if (loop_ == nullptr) return Opened::NoServer;
+    if (loop_ == nullptr) return Opened::Absent;
     listeners_->loop = loop_;
     // client-rt.conf: the data thread made real-time, as for PipeWire's own players.
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (context_ == nullptr || pw_thread_loop_start(loop_) != 0) {
         close();
-        return Opened::NoServer;
+        return Opened::Absent;
     }
     pw_thread_loop_lock(loop_);
     core_ = pw_context_connect(context_, nullptr, 0);
     if (core_ == nullptr) {
         pw_thread_loop_unlock(loop_);
         close();
-        return Opened::NoServer;
+        return Opened::Absent;
     }
     pw_core_add_listener(core_, &listeners_->core, &CORE_EVENTS, listeners_);
 
@@ -169,7 +181,7 @@ PipewireOutput::Opened PipewireOutput::open(const std::string& name, uint32_t ra
     if (!listeners_->synced) {
         pw_thread_loop_unlock(loop_);
         close();
-        return Opened::NoServer;
+        return Opened::Absent;
     }
     std::string target;
     if (!name.empty()) {

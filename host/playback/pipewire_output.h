@@ -13,34 +13,31 @@
 
 #include <string>
 
+#include "playback/audio_sink.h"
+
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_stream;
 
-class PipewireOutput {
+class PipewireOutput : public AudioSink {
 public:
-    // Called on the data thread for each buffer: `frames` mono floats to fill.
-    using Fill = void (*)(void* user, float* out, uint32_t frames);
-    enum class Opened { Yes, NoServer, NoSuchName, Failed };
-
-    // The user has left the driver to wavor or named PipeWire's.
-    static bool wanted();
-
     PipewireOutput() = default;
-    ~PipewireOutput();
+    ~PipewireOutput() override;
     PipewireOutput(const PipewireOutput&) = delete;
     PipewireOutput& operator=(const PipewireOutput&) = delete;
 
-    // Connects a stream of mono floats at `rate`, `period_frames` a period, to the sink whose
-    // description is `name` (empty: the default sink). NoServer: no PipeWire server answers;
-    // NoSuchName: it has no such sink; Failed: the stream did not start (why in `error`).
-    Opened open(const std::string& name, uint32_t rate, uint32_t period_frames, Fill fill,
-                void* user, std::string& error);
-    // Stops and restarts the callbacks (the process stopped by Ctrl-Z).
-    void set_active(bool active);
+    // Connects a stream of mono floats at the request's rate, a period at a time, to the sink
+    // whose description is the name asked for (empty: the default sink). Absent: the user
+    // chose another driver, or no PipeWire server answers; NoSuchName: it has no such sink;
+    // Failed: the stream did not start (why in `error`).
+    Opened open(const SinkRequest& request, SinkFigures& figures, std::string& error) override;
+    void start() override {}
+    // Stops and restarts the callbacks.
+    void pause() override { set_active(false); }
+    void resume() override { set_active(true); }
     // Disconnects; no callback runs once it returns. Repeatable.
-    void close();
+    void close() override;
 
     // The data thread's work each cycle: a buffer taken, filled and handed back.
     void process();
@@ -48,12 +45,18 @@ public:
     struct Listeners;
 
 private:
+    // The user has left the driver to wavor or named PipeWire's.
+    static bool wanted();
+    Opened connect(const std::string& name, uint32_t rate, uint32_t period_frames,
+                   std::string& error);
+    void set_active(bool active);
+
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     Listeners* listeners_ = nullptr;
-    Fill fill_ = nullptr;
+    void (*fill_)(void* user, float* out, uint32_t frames) = nullptr;
     void* user_ = nullptr;
     uint32_t period_frames_ = 0;
     bool knows_requested_ = false;

@@ -176,20 +176,12 @@ static bool open_recording(void) {
     return false;
 }
 
-static void start_live_output(void) {
-    if (live->has_device()) {
-        live->start();
-    } else if (recording) {
-        live->start_pacing();
-    }
-}
-
 uint64_t sound_tone_started(void) {
     if (tone_start_ns.load(std::memory_order_acquire) >= 0) return sound_clock_now();
     std::lock_guard<std::mutex> hold(tone_start_lock);
     if (tone_start_ns.load(std::memory_order_relaxed) >= 0) return sound_clock_now();
     bool recording_ready = !recording || open_recording();
-    if (live && recording_ready) start_live_output();
+    if (live && live->has_sink() && recording_ready) live->start();
     uint64_t clock = sound_clock_now();
     tone_start_clock = clock;
     tone_start_wall_ns = monotonic_ns();
