@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recording/recording_tags.h"
+#include "recording/stream_type.h"
 
 // --output=- : the recording goes to standard output.
 inline const char STREAM_TO_STANDARD_OUTPUT[] = "-";
@@ -24,7 +25,7 @@ struct SoundOptions {
     std::string output;  // --output: the recording's path; empty: no recording
     // --output=-: the recording streamed to standard output, as --type (wav, flac, au, raw);
     // the descriptor it goes to (standard output's own, the program's text moved off it).
-    std::string stream_type = "wav";
+    StreamType stream_type = StreamType::Wave;
     int stream_fd = -1;
     uint32_t rate = DEFAULT_RATE;  // --rate: samples per second of the sound and the recording
     bool render = false;           // --render: offline, into the recording, as fast as it goes

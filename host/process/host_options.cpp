@@ -79,10 +79,9 @@ bool set_rate(HostOptions& o, std::string_view value) {
 }
 
 bool set_type(HostOptions& o, std::string_view value) {
-    if (value != "wav" && value != "flac" && value != "au" && value != "raw")
+    if (!stream_type_of_option(std::string(value), o.sound.stream_type))
         return refuse(
             o, "option '--type' needs wav, flac, au or raw, not '" + std::string(value) + "'");
-    o.sound.stream_type = std::string(value);
     o.type_given = true;
     return true;
 }
@@ -248,12 +247,11 @@ void check_sound_options(HostOptions& options) {
             return;
         }
         // A stream's depth is its --type's (raw samples take any a WAV file does).
-        std::string typed = options.sound.stream_type == "raw"
-                                ? "stream.wav"
-                                : "stream." + options.sound.stream_type;
-        std::string depth = recording_depth_refusal(
-            options.sound.output == STREAM_TO_STANDARD_OUTPUT ? typed : options.sound.output,
-            options.sound.bits);
+        std::string depth =
+            recording_depth_refusal(options.sound.output == STREAM_TO_STANDARD_OUTPUT
+                                        ? stream_stand_in(options.sound.stream_type)
+                                        : options.sound.output,
+                                    options.sound.bits);
         if (!depth.empty()) {
             refuse(options, depth);
             return;

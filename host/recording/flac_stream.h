@@ -9,10 +9,12 @@
 
 #include <vector>
 
-class FlacStream {
+#include "recording/recording_encoder.h"
+
+class FlacStream : public RecordingEncoder {
 public:
     FlacStream() = default;
-    ~FlacStream() { close(); }
+    ~FlacStream() override { close(); }
     FlacStream(const FlacStream&) = delete;
     FlacStream& operator=(const FlacStream&) = delete;
 
@@ -21,9 +23,11 @@ public:
     bool open(int fd, int bits, uint32_t sample_rate);
     bool is_open() const { return encoder_ != nullptr; }
     // Samples in [-1, 1] (beyond is clipped). False with errno set when the stream fails.
-    bool write(const float* samples, size_t frames);
+    bool write(const float* samples, size_t frames) override;
+    // A stream's header is written once, at its start.
+    bool update_header() override { return true; }
     // The last frame encoded and the stream closed. Repeatable.
-    bool close();
+    bool close() override;
 
 private:
     static int write_callback(const void* encoder, const uint8_t* bytes, size_t size,

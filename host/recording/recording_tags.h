@@ -13,4 +13,7 @@ struct RecordingTags {
     // The date is the moment the file is created.
 };
 
+// That moment, in UTC, as the tags write it: "2026-01-31T12:00:00Z".
+std::string recording_date_now();
+
 #endif

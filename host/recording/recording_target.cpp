@@ -79,22 +79,14 @@ bool format_takes_rate(int format, uint32_t sample_rate) {
     return true;
 }
 
-bool is_stream_type(const std::string& type) {
-    for (const char* streamable :
-         {"wav", "wave", "flac", "au", "snd", "raw", "ogg", "oga", "opus"}) {
-        if (type == streamable) return true;
-    }
-    return false;
-}
-
 bool check_recording_target(const std::string& path, uint32_t sample_rate, std::string& error,
-                            const std::string& stream_type) {
+                            StreamType stream_type) {
     if (path == "-") {
         // Raw samples take any rate a WAV file does.
-        int format = recording_format_for("stream." + (stream_type == "raw" ? "wav" : stream_type));
+        int format = recording_format_for(stream_stand_in(stream_type));
         if (!format_takes_rate(format, sample_rate))
-            return refuse(error,
-                          "--type=" + stream_type + " needs --rate=" + rates_allowed(format));
+            return refuse(error, std::string("--type=") + stream_type_name(stream_type) +
+                                     " needs --rate=" + rates_allowed(format));
         if (isatty(STDOUT_FILENO))
             return refuse(error,
                           "--output=- would write the sound onto the terminal: pipe it into "
@@ -114,11 +106,9 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
     if (stat(path.c_str(), &target) == 0 && S_ISFIFO(target.st_mode)) {
         std::string type = extension_of(path).substr(1);
         for (char& c : type) c = (char)tolower((unsigned char)c);
-        if (!is_stream_type(type))
-            return refuse(error, "cannot write " + path +
-                                     ": a pipe takes .wav, .flac, .au, .ogg or "
-                                     ".opus, not ." +
-                                     type);
+        StreamType streamed;
+        if (!stream_type_of_extension(type, streamed))
+            return refuse(error, "cannot write " + path + ": " + pipe_type_refusal(type));
         if (access(path.c_str(), W_OK) != 0)
             return refuse(error, "cannot write " + path + ": " + strerror(errno));
         return true;

@@ -9,15 +9,14 @@
 
 #include <string>
 
+#include "recording/stream_type.h"
+
 // True when a recording at `path` at `sample_rate` can be made. Otherwise false, with the
 // message (without "wavor: ") in `error`, naming what is allowed.
 // "-" is standard output, written as a stream of `stream_type`; a FIFO is written as a
 // stream too, of its extension's type.
 bool check_recording_target(const std::string& path, uint32_t sample_rate, std::string& error,
-                            const std::string& stream_type = "wav");
-
-// The types a stream (standard output, a FIFO) can be written as.
-bool is_stream_type(const std::string& type);
+                            StreamType stream_type = StreamType::Wave);
 
 // Whether libsndfile can write `format` (an SF_FORMAT_* word) at `sample_rate`: its format
 // check, then an encoder really started, in memory, as the encoders refuse some rates (Opus

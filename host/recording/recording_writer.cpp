@@ -16,12 +16,94 @@
 
 #include "base/signals.h"
 #include "contract.h"
+#include "recording/flac_stream.h"
+#include "recording/sndfile_encoder.h"
+#include "recording/wave_au_file.h"
 
 namespace {
 
 const auto HEADER_INTERVAL = std::chrono::seconds(1);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
 const size_t WRITE_CHUNK = 8192;
+
+// What an encoder is opened with.
+struct EncoderSetup {
+    uint32_t sample_rate;
+    int bits;    // 16, 24 or 32
+    int format;  // libsndfile's SF_FORMAT_* for the type
+    const RecordingTags& tags;
+};
+
+// Each opener makes its encoder in `encoder` and says whether it opened (if not, errno or the
+// encoder's failure() says why).
+using FileOpener = bool (*)(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
+                            const EncoderSetup& setup);
+using StreamOpener = bool (*)(std::unique_ptr<RecordingEncoder>& encoder, int fd,
+                              const EncoderSetup& setup);
+
+std::vector<InfoText> info_texts(const RecordingTags& tags) {
+    return {{"INAM", tags.title},
+            {"ISFT", tags.software},
+            {"ICMT", tags.comment},
+            {"ICRD", recording_date_now()}};
+}
+
+template <WaveAuFile::Container container>
+bool open_wave_au_file(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
+                       const EncoderSetup& setup) {
+    auto file = std::make_unique<WaveAuFile>();
+    bool opened =
+        file->open(path, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
+    encoder = std::move(file);
+    return opened;
+}
+
+bool open_sndfile(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
+                  const EncoderSetup& setup) {
+    auto file = std::make_unique<SndfileEncoder>();
+    bool opened = file->open(path, setup.format, setup.sample_rate, setup.tags);
+    encoder = std::move(file);
+    return opened;
+}
+
+template <WaveAuFile::Container container>
+bool open_wave_au_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
+                         const EncoderSetup& setup) {
+    auto file = std::make_unique<WaveAuFile>();
+    bool opened =
+        file->open_stream(fd, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
+    encoder = std::move(file);
+    return opened;
+}
+
+bool open_flac_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
+                      const EncoderSetup& setup) {
+    auto stream = std::make_unique<FlacStream>();
+    bool opened = stream->open(fd, setup.bits, setup.sample_rate);
+    encoder = std::move(stream);
+    return opened;
+}
+
+// Ogg (Vorbis, Opus) is a stream by nature: libsndfile writes it to a pipe as it is.
+bool open_sndfile_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
+                         const EncoderSetup& setup) {
+    auto file = std::make_unique<SndfileEncoder>();
+    bool opened = file->open_stream(fd, setup.format, setup.sample_rate, setup.tags);
+    encoder = std::move(file);
+    return opened;
+}
+
+// Each stream type's encoder, in StreamType's order.
+const StreamOpener STREAM_OPENERS[] = {
+    open_wave_au_stream<WaveAuFile::Wave>,
+    open_wave_au_stream<WaveAuFile::Au>,
+    open_wave_au_stream<WaveAuFile::Raw>,
+    open_flac_stream,
+    open_sndfile_stream,
+    open_sndfile_stream,
+};
+static_assert(sizeof STREAM_OPENERS / sizeof STREAM_OPENERS[0] == (size_t)StreamType::Opus + 1,
+              "an encoder for each stream type");
 
 // What each extension is written as. Where a depth can be chosen, 16 and 24 are integer PCM
 // and 32 is float; WAV and AU are written by WaveAuFile, the rest by libsndfile.
@@ -31,23 +113,24 @@ struct ExtensionFormat {
     const char* extension;
     int container;  // with the codec, for the containers that have no depth
     Depths depths;
+    FileOpener open;
 };
 
 const ExtensionFormat EXTENSION_FORMATS[] = {
-    {"wav", SF_FORMAT_WAV, AnyDepth},
-    {"wave", SF_FORMAT_WAV, AnyDepth},
-    {"rf64", SF_FORMAT_RF64, AnyDepth},
-    {"w64", SF_FORMAT_W64, AnyDepth},
-    {"flac", SF_FORMAT_FLAC, UpTo24},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth},
-    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth},
-    {"aiff", SF_FORMAT_AIFF, AnyDepth},
-    {"aif", SF_FORMAT_AIFF, AnyDepth},
-    {"aifc", SF_FORMAT_AIFF, AnyDepth},
-    {"au", SF_FORMAT_AU, AnyDepth},
-    {"snd", SF_FORMAT_AU, AnyDepth},
-    {"caf", SF_FORMAT_CAF, AnyDepth},
+    {"wav", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>},
+    {"wave", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>},
+    {"rf64", SF_FORMAT_RF64, AnyDepth, open_sndfile},
+    {"w64", SF_FORMAT_W64, AnyDepth, open_sndfile},
+    {"flac", SF_FORMAT_FLAC, UpTo24, open_sndfile},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth, open_sndfile},
+    {"aiff", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
+    {"aif", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
+    {"aifc", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
+    {"au", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>},
+    {"snd", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>},
+    {"caf", SF_FORMAT_CAF, AnyDepth, open_sndfile},
 };
 
 const ExtensionFormat* extension_format(const std::string& path, std::string* extension_out) {
@@ -92,33 +175,6 @@ RecordingWriter::~RecordingWriter() { close(); }
 
 namespace {
 
-std::string date_now() {
-    time_t now = time(nullptr);
-    tm parts;
-    gmtime_r(&now, &parts);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return date;
-}
-
-}  // namespace
-
-void RecordingWriter::write_tags() {
-    // A format without a place for a tag refuses it, which is no fault of the recording.
-    const struct {
-        int kind;
-        const std::string& text;
-    } strings[] = {{SF_STR_TITLE, tags_.title},
-                   {SF_STR_SOFTWARE, tags_.software},
-                   {SF_STR_COMMENT, tags_.comment}};
-    for (const auto& s : strings) {
-        if (!s.text.empty()) sf_set_string(file_, s.kind, s.text.c_str());
-    }
-    sf_set_string(file_, SF_STR_DATE, date_now().c_str());
-}
-
-namespace {
-
 bool is_fifo(const std::string& path) {
     struct stat place;
     return stat(path.c_str(), &place) == 0 && S_ISFIFO(place.st_mode);
@@ -143,39 +199,11 @@ std::string lower_extension(const std::string& path) {
 
 }  // namespace
 
-bool RecordingWriter::open_stream(int fd, const std::string& type, uint32_t sample_rate, int bits,
-                                  std::string& error) {
-    int depth = bits == 0 ? DEFAULT_RECORDING_BITS : bits;
-    bool opened = false;
-    errno = 0;
-    if (type == "wav" || type == "wave" || type == "au" || type == "snd" || type == "raw") {
-        WaveAuFile::Container container = type == "raw"    ? WaveAuFile::Raw
-                                          : type[0] == 'w' ? WaveAuFile::Wave
-                                                           : WaveAuFile::Au;
-        std::vector<InfoText> texts = {{"INAM", tags_.title},
-                                       {"ISFT", tags_.software},
-                                       {"ICMT", tags_.comment},
-                                       {"ICRD", date_now()}};
-        opened = own_file_.open_stream(fd, container, depth, sample_rate, texts);
-    } else if (type == "flac") {
-        opened = flac_.open(fd, depth, sample_rate);
-    } else {
-        // Ogg (Vorbis, Opus) is a stream by nature: libsndfile writes it to a pipe as it is.
-        SF_INFO info = {};
-        info.samplerate = (int)sample_rate;
-        info.channels = 1;
-        info.format = recording_format_for("stream." + type, bits);
-        file_ = info.format == 0 ? nullptr : sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-        opened = file_ != nullptr;
-        if (opened) write_tags();
-        if (!opened) ::close(fd);
-    }
-    if (!opened) {
-        error =
-            "cannot write " + path_ + ": " + (errno != 0 ? strerror(errno) : sf_strerror(nullptr));
-        return false;
-    }
-    return true;
+std::string RecordingWriter::opening_failure(const std::string& path) {
+    int saved = errno;
+    std::string reason = saved != 0 ? strerror(saved) : encoder_->failure();
+    encoder_.reset();
+    return "cannot write " + path + ": " + reason;
 }
 
 bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::string& error,
@@ -183,21 +211,33 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
     CONTRACT(queue_frames > 0, "the queue's positions wrap around its size");
     path_ = path;
     int stream_fd = stream_fd_;
-    std::string stream_type = stream_type_;
+    StreamType stream_type = stream_type_;
     if (stream_fd < 0 && is_fifo(path)) {
+        std::string extension = lower_extension(path);
+        if (!stream_type_of_extension(extension, stream_type)) {
+            error = "cannot write " + path + ": " + pipe_type_refusal(extension);
+            return false;
+        }
         stream_fd = open_fifo(path);
-        stream_type = lower_extension(path);
         if (stream_fd < 0) {
             error = "cannot write " + path + ": " + strerror(errno);
             return false;
         }
     }
+    int depth = bits == 0 ? DEFAULT_RECORDING_BITS : bits;
     if (stream_fd >= 0) {
         stream_fd_ = -1;  // taken over by the stream
-        if (!open_stream(stream_fd, stream_type, sample_rate, bits, error)) return false;
+        EncoderSetup setup = {sample_rate, depth,
+                              recording_format_for(stream_stand_in(stream_type), bits), tags_};
+        errno = 0;
+        if (!STREAM_OPENERS[(size_t)stream_type](encoder_, stream_fd, setup)) {
+            error = opening_failure(path);
+            return false;
+        }
         start_writer_thread(queue_frames);
         return true;
     }
+    const ExtensionFormat* entry = extension_format(path, nullptr);
     int format = recording_format_for(path, bits);
     if (format == 0) {
         std::string refusal = recording_depth_refusal(path, bits);
@@ -216,33 +256,12 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
                 std::to_string(sample_rate) + " samples a second";
         return false;
     }
-    int container = format & SF_FORMAT_TYPEMASK;
+    EncoderSetup setup = {sample_rate, depth, format, tags_};
     errno = 0;
-    if (container == SF_FORMAT_WAV || container == SF_FORMAT_AU) {
-        int depth = bits == 0 ? DEFAULT_RECORDING_BITS : bits;
-        std::vector<InfoText> texts = {{"INAM", tags_.title},
-                                       {"ISFT", tags_.software},
-                                       {"ICMT", tags_.comment},
-                                       {"ICRD", date_now()}};
-        if (!own_file_.open(path, container == SF_FORMAT_AU ? WaveAuFile::Au : WaveAuFile::Wave,
-                            depth, sample_rate, texts)) {
-            error = "cannot write " + path + ": " + strerror(errno);
-            return false;
-        }
-    } else {
-        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (file_ == nullptr) {
-            // libsndfile's own text says little for a missing folder or a denied file; the
-            // system's reason is the one a user can act on.
-            int saved = errno;
-            error = "cannot write " + path + ": " +
-                    (saved != 0 ? strerror(saved) : sf_strerror(nullptr));
-            return false;
-        }
-        // A float outside [-1, 1] must never wrap around in an integer file.
-        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (!entry->open(encoder_, path, setup)) {
+        error = opening_failure(path);
+        return false;
     }
-    if (file_ != nullptr) write_tags();
     start_writer_thread(queue_frames);
     return true;
 }
@@ -322,22 +341,15 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
 }
 
 bool RecordingWriter::write_out(const float* samples, size_t frames) {
-    if (own_file_.is_open() || flac_.is_open()) {
-        if (own_file_.is_open() ? own_file_.write(samples, frames) : flac_.write(samples, frames)) {
-            frames_written_.fetch_add(frames, std::memory_order_relaxed);
-            return true;
-        }
-        fail_by_errno(errno);
-        return false;
+    if (encoder_->write(samples, frames)) {
+        frames_written_.fetch_add(frames, std::memory_order_relaxed);
+        return true;
     }
-    sf_count_t written = sf_writef_float(file_, samples, (sf_count_t)frames);
-    if (written > 0) frames_written_.fetch_add((uint64_t)written, std::memory_order_relaxed);
-    if (written == (sf_count_t)frames) return true;
     int saved = errno;
     if (saved != 0) {
         fail_by_errno(saved);
     } else {
-        fail(sf_strerror(file_));
+        fail(encoder_->failure());
     }
     return false;
 }
@@ -348,11 +360,7 @@ void RecordingWriter::fail_by_errno(int error_number) {
 }
 
 void RecordingWriter::update_header() {
-    if (own_file_.is_open()) {
-        if (!own_file_.update_header()) fail(strerror(errno));
-    } else if (file_ != nullptr) {
-        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    }
+    if (!encoder_->update_header()) fail(strerror(errno));
 }
 
 void RecordingWriter::fail(const std::string& reason) {
@@ -420,14 +428,9 @@ void RecordingWriter::close() {
         }
         thread_.join();
     }
-    if (own_file_.is_open() && !own_file_.close() && !failed()) fail_by_errno(errno);
-    if (flac_.is_open() && !flac_.close() && !failed()) fail_by_errno(errno);
+    if (encoder_ && !encoder_->close() && !failed()) fail_by_errno(errno);
     if (stream_fd_ >= 0) {
         ::close(stream_fd_);  // a stream that never began
         stream_fd_ = -1;
-    }
-    if (file_ != nullptr) {
-        sf_close(file_);
-        file_ = nullptr;
     }
 }

@@ -1,4 +1,5 @@
-// A recording of what the speaker plays, written by libsndfile on a thread of its own.
+// A recording of what the speaker plays, written on a thread of its own by the encoder for
+// its type.
 //
 // Producers hand samples to a bounded single-producer queue: the audio callback (which must
 // never wait, so a full queue drops what does not fit and counts it) or the offline renderer
@@ -10,7 +11,8 @@
 // or 32-bit float, wherever the container holds it (WAV, AIFF, AU, CAF, W64, RF64; FLAC up to
 // 24 bits); Ogg is Vorbis or Opus, which have no depth. 16 bits unless asked: what every reader
 // reads. WAV and AU files are written by WaveAuFile (plain headers every reader takes; a WAV
-// past 4 GiB turns into RF64 in place), the rest by libsndfile.
+// past 4 GiB turns into RF64 in place), the rest by libsndfile (SndfileEncoder); a FLAC
+// stream by FlacStream.
 #ifndef WAVOR_HOST_RECORDING_WRITER_H
 #define WAVOR_HOST_RECORDING_WRITER_H
 
@@ -19,14 +21,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "recording/flac_stream.h"
+#include "recording/recording_encoder.h"
 #include "recording/recording_tags.h"
-#include "recording/wave_au_file.h"
+#include "recording/stream_type.h"
 
 constexpr int DEFAULT_RECORDING_BITS = 16;
 
@@ -53,11 +56,11 @@ public:
     // false and sets `error` to "cannot write PATH: reason".
     bool open(const std::string& path, uint32_t sample_rate, std::string& error,
               size_t queue_frames = DEFAULT_QUEUE_FRAMES, int bits = 0);
-    bool is_open() const { return file_ != nullptr || own_file_.is_open() || flac_.is_open(); }
+    bool is_open() const { return encoder_ != nullptr; }
     // Before open(): the recording goes to `fd` (standard output), which is taken over, as a
-    // stream of `type`: "wav", "flac", "au" or "raw" (the samples alone, little-endian). A
-    // FIFO given as the path is written the same way, its type following the extension.
-    void stream_to(int fd, const std::string& type) {
+    // stream of `type`. A FIFO given as the path is written the same way, its type following
+    // the extension.
+    void stream_to(int fd, StreamType type) {
         stream_fd_ = fd;
         stream_type_ = type;
     }
@@ -100,19 +103,15 @@ private:
     void update_header();
     void fail(const std::string& reason);
     void fail_by_errno(int error_number);
-    bool open_stream(int fd, const std::string& type, uint32_t sample_rate, int bits,
-                     std::string& error);
+    // "cannot write PATH: why" for the encoder that did not open, which goes.
+    std::string opening_failure(const std::string& path);
     size_t take_within_limit(size_t frames);
-
-    void write_tags();
 
     std::string path_;
     RecordingTags tags_;
-    struct sf_private_tag* file_ = nullptr;  // libsndfile's, or
-    WaveAuFile own_file_;                    // one written here
-    FlacStream flac_;                        // or a FLAC stream
+    std::unique_ptr<RecordingEncoder> encoder_;  // while open
     int stream_fd_ = -1;
-    std::string stream_type_;
+    StreamType stream_type_ = StreamType::Wave;
     std::atomic<bool> reader_gone_{false};
     std::vector<float> ring_;
     std::atomic<uint64_t> head_{0};  // frames pushed, ever

@@ -21,20 +21,22 @@
 #include <string>
 #include <vector>
 
+#include "recording/recording_encoder.h"
+
 // One text of a WAV file's INFO list: its four-letter id ("INAM", "ISFT", ...) and the text.
 struct InfoText {
     const char* id;
     std::string text;
 };
 
-class WaveAuFile {
+class WaveAuFile : public RecordingEncoder {
 public:
     // Raw: the samples alone, little-endian, no header (a stream only).
     enum Container { Wave, Au, Raw };
 
     // `riff_limit`: the largest RIFF size a plain WAV file keeps (smaller only in tests).
     explicit WaveAuFile(uint64_t riff_limit = 0xFFFFFFFF) : riff_limit_(riff_limit) {}
-    ~WaveAuFile() { close(); }
+    ~WaveAuFile() override { close(); }
     WaveAuFile(const WaveAuFile&) = delete;
     WaveAuFile& operator=(const WaveAuFile&) = delete;
 
@@ -50,11 +52,11 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
     // Samples in [-1, 1] (anything beyond is clipped for integer PCM).
-    bool write(const float* samples, size_t frames);
+    bool write(const float* samples, size_t frames) override;
     // The header made to cover every sample written so far.
-    bool update_header();
+    bool update_header() override;
     // The header brought up to date and the file closed. Repeatable.
-    bool close();
+    bool close() override;
 
     bool is_rf64() const { return rf64_; }
 

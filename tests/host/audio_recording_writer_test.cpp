@@ -2,6 +2,7 @@
 // the header kept up to date while the file is open, and the two ways of handing samples in.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -209,6 +210,20 @@ TEST(RecordingWriter, FileThatCannotBeCreatedIsAClearError) {
     std::string path = scratch.path("no/such/folder.wav");
     EXPECT_FALSE(writer.open(path, 48000, error));
     EXPECT_EQ(error, "cannot write " + path + ": No such file or directory");
+    EXPECT_FALSE(writer.is_open());
+}
+
+// Refused before the FIFO is opened: opening it would wait for a reader of a type that
+// cannot be streamed.
+TEST(RecordingWriter, FifoOfATypeNoStreamTakesIsRefusedWithoutWaitingForAReader) {
+    Scratch scratch;
+    std::string path = scratch.path("live.aiff");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    RecordingWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.open(path, 48000, error));
+    EXPECT_EQ(error,
+              "cannot write " + path + ": a pipe takes .wav, .flac, .au, .ogg or .opus, not .aiff");
     EXPECT_FALSE(writer.is_open());
 }
 
