@@ -1,25 +1,16 @@
 #include "recording/flac_stream.h"
 
 #include <errno.h>
-#include <math.h>
 #include <unistd.h>
 
 #include <FLAC/stream_encoder.h>
 
 #include "contract.h"
+#include "recording/pcm_encode.h"
 
 namespace {
 
 const unsigned COMPRESSION_LEVEL = 5;  // libFLAC's default
-
-// As the WAV writer rounds: full scale 2^(bits-1), the step above the largest integer clipped.
-int32_t to_pcm(float sample, int bits) {
-    const double full = double(int64_t(1) << (bits - 1));
-    double scaled = rint(double(sample) * full);
-    if (scaled > full - 1) scaled = full - 1;
-    if (scaled < -full) scaled = -full;
-    return int32_t(scaled);
-}
 
 FLAC__StreamEncoder* as_encoder(void* encoder) {
     return static_cast<FLAC__StreamEncoder*>(encoder);
@@ -70,7 +61,7 @@ bool FlacStream::open(int fd, int bits, uint32_t sample_rate) {
 
 bool FlacStream::write(const float* samples, size_t frames) {
     pcm_.resize(frames);
-    for (size_t i = 0; i < frames; ++i) pcm_[i] = to_pcm(samples[i], bits_);
+    to_pcm(samples, frames, bits_, pcm_.data());
     if (FLAC__stream_encoder_process_interleaved(as_encoder(encoder_), pcm_.data(),
                                                  (unsigned)frames))
         return true;

@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <math.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <bit>
+
 #include "contract.h"
+#include "recording/pcm_encode.h"
 
 namespace {
 
@@ -66,16 +68,6 @@ bool write_all_at(int fd, const std::vector<uint8_t>& bytes, off_t at) {
         done += (size_t)n;
     }
     return true;
-}
-
-// Rounded to the nearest step of `bits`-bit PCM, as libsndfile converts: full scale is
-// 2^(bits-1), and the one step above the largest integer is clipped.
-int32_t to_pcm(float sample, int bits) {
-    const float full = float(int32_t(1) << (bits - 1));  // a power of two: scaling is exact
-    float scaled = rintf(sample * full);
-    if (scaled > full - 1) scaled = full - 1;
-    if (scaled < -full) scaled = -full;
-    return int32_t(scaled);
 }
 
 // A LIST chunk of INFO texts, each NUL-terminated and padded to an even length.
@@ -212,41 +204,17 @@ std::vector<uint8_t> WaveAuFile::header() const {
     return bytes_so_far;
 }
 
-namespace {
-
-// `frames` samples as BYTES-byte words (PCM, or the float's own bits for 4), in little- or
-// big-endian order.
-template <int BYTES, bool BIG>
-void encode(const float* samples, size_t frames, uint8_t* out) {
-    for (size_t i = 0; i < frames; ++i, out += BYTES) {
-        uint32_t word;
-        if (BYTES == 4) {
-            memcpy(&word, &samples[i], 4);
-        } else {
-            word = uint32_t(to_pcm(samples[i], BYTES * 8));
-        }
-        for (int k = 0; k < BYTES; ++k) out[k] = uint8_t(word >> 8 * (BIG ? BYTES - 1 - k : k));
-    }
-}
-
-}  // namespace
-
 bool WaveAuFile::write(const float* samples, size_t frames) {
-    encoded_.resize(frames * size_t(bits_ / 8));
-    uint8_t* out = encoded_.data();
     const bool big = container_ == Au;
-    switch (bits_) {
-        case 16:
-            big ? encode<2, true>(samples, frames, out) : encode<2, false>(samples, frames, out);
-            break;
-        case 24:
-            big ? encode<3, true>(samples, frames, out) : encode<3, false>(samples, frames, out);
-            break;
-        default:
-            big ? encode<4, true>(samples, frames, out) : encode<4, false>(samples, frames, out);
-            break;
+    const size_t bytes = frames * size_t(bits_ / 8);
+    const uint8_t* out = reinterpret_cast<const uint8_t*>(samples);
+    if (bits_ != 32 || big != (std::endian::native == std::endian::big)) {
+        // Float samples in the machine's own order are written as they are.
+        encoded_.resize(bytes);
+        encode_pcm(samples, frames, bits_, big, encoded_.data());
+        out = encoded_.data();
     }
-    if (!write_all(fd_, encoded_.data(), encoded_.size())) return false;
+    if (!write_all(fd_, out, bytes)) return false;
     frames_ += frames;
     return true;
 }
