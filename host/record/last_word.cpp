@@ -24,7 +24,7 @@ std::string last_word(const std::vector<ToneRow>& rows, const std::vector<uint64
     uint64_t sounded = 0;
     const ToneRow* last = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].event == "stop") continue;
+        if (rows[i].event == RowEvent::Stop) continue;
         ++tones;
         last = &rows[i];
         uint64_t start = rows[i].clock + first_clock;

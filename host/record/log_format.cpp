@@ -23,7 +23,7 @@ std::vector<Field> fields_of(const ToneRow& row) {
     return {
         {utc_text(row.utc_ns), true},
         {seconds_text(row.since_ns), false},
-        {row.event, true},
+        {event_text(row.event), true},
         {row.key != 0 ? key_text(row.key) : "", true},
         {row.why, true},
         {tone ? requested_hz_text(row.requested) : "", false},

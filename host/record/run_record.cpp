@@ -73,7 +73,7 @@ double label_seconds(uint64_t clock) {
     return (double)since_first_ns(clock) / NS_PER_SECOND;
 }
 
-ToneRow row_at(uint64_t clock, const char* event) {
+ToneRow row_at(uint64_t clock, RowEvent event) {
     ToneRow row;
     row.utc_ns = utc_at(clock);
     row.clock = clock - record.first_clock;
@@ -95,7 +95,7 @@ void begin_files(uint64_t clock) {
 void add_row(const ToneRow& row) {
     record.log.write(log_line(record.log_format, row));
     if (row.frame >= 0) {
-        std::string text = row.event == "stop" ? "stop (" + row.why + ")" : tone_text(row.divisor);
+        std::string text = row.event == RowEvent::Stop ? "stop (" + row.why + ")" : tone_text(row.divisor);
         record.cues.push_back({(uint64_t)row.frame, text});
     }
 }
@@ -110,13 +110,13 @@ void end_last_tone(uint64_t end_clock) {
         label_line(label_seconds(start_clock), label_seconds(end_clock), tone_text(tone.divisor)));
 }
 
-const char* event_word(ToneEventKind kind) {
+RowEvent row_event(ToneEventKind kind) {
     switch (kind) {
-        case ToneEventStart: return "start";
-        case ToneEventRetune: return "retune";
-        case ToneEventStep: return "step";
-        case ToneEventTurn: return "turn";
-        default: return "stop";
+        case ToneEventStart: return RowEvent::Start;
+        case ToneEventRetune: return RowEvent::Retune;
+        case ToneEventStep: return RowEvent::Step;
+        case ToneEventTurn: return RowEvent::Turn;
+        default: return RowEvent::Stop;
     }
 }
 
@@ -127,7 +127,7 @@ void write_stop(uint64_t closed_clock, uint16_t key, const char* why, int32_t co
     uint64_t start_clock = last.clock + record.first_clock;
     if (closed_clock < start_clock) closed_clock = start_clock;
     end_last_tone(closed_clock);
-    ToneRow row = row_at(closed_clock, "stop");
+    ToneRow row = row_at(closed_clock, RowEvent::Stop);
     row.key = key;
     row.why = why;
     row.requested = last.requested;
@@ -142,13 +142,13 @@ std::vector<PlotStep> plot_steps(void) {
     std::vector<PlotStep> steps;
     for (size_t i = 0; i < record.rows.size(); ++i) {
         const ToneRow& row = record.rows[i];
-        if (row.event == "stop") break;
+        if (row.event == RowEvent::Stop) break;
         uint64_t end =
             record.tone_ends[i] != 0 ? record.tone_ends[i] - record.first_clock : row.clock;
         steps.push_back({(double)row.since_ns / NS_PER_SECOND,
                          (double)since_first_ns(end + record.first_clock) / NS_PER_SECOND,
                          (double)TIMER_HZ / (row.divisor == 0 ? 65536.0 : (double)row.divisor),
-                         row.event == "turn"});
+                         row.event == RowEvent::Turn});
     }
     return steps;
 }
@@ -213,7 +213,7 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
         end_last_tone(closed_clock >= last_start && closed_clock <= opened_clock ? closed_clock
                                                                                  : opened_clock);
     }
-    ToneRow row = row_at(opened_clock, event_word(event.kind));
+    ToneRow row = row_at(opened_clock, row_event(event.kind));
     row.key = event.kind == ToneEventRetune ? event.key : 0;
     row.requested = event.requested;
     row.divisor = event.divisor;
@@ -229,7 +229,7 @@ void run_record_stop(const ToneEvent& event, uint64_t closed_clock, const char* 
     write_stop(closed_clock, by_key ? event.key : 0, why, event.cnt);
 }
 
-void run_record_note(const char* event, const char* why) {
+void run_record_note(RowEvent event, const char* why) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
     if (!record.started || record.stopped) return;
     uint64_t clock = sound_clock_now();

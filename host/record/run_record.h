@@ -14,6 +14,7 @@
 
 #include "platform.h"
 #include "record/record_options.h"
+#include "record/tone_row.h"
 
 // Called before the sound begins, so that the record is completed after the sound has ended
 // (the recording closed, then its cue points added). `title`: the command line as the
@@ -28,8 +29,8 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
 void run_record_stop(const ToneEvent& event, uint64_t closed_clock, const char* why);
 
 // A row of the log for something else that happened to the sound now, such as an underrun
-// of the device: `event` names it, `why` says more (may be empty). Nothing before the first
+// of the device: `event` is what, `why` says more (may be empty). Nothing before the first
 // tone. Safe from any thread, but it writes a file: never call it from the audio callback.
-void run_record_note(const char* event, const char* why);
+void run_record_note(RowEvent event, const char* why);
 
 #endif

@@ -12,6 +12,18 @@ const uint64_t TIMER_HZ = TIMER_CLOCK_X100 / 100;
 
 }  // namespace
 
+std::string event_text(RowEvent event) {
+    switch (event) {
+        case RowEvent::Start: return "start";
+        case RowEvent::Retune: return "retune";
+        case RowEvent::Step: return "step";
+        case RowEvent::Turn: return "turn";
+        case RowEvent::Stop: return "stop";
+        case RowEvent::Underrun: return "underrun";
+    }
+    return "";
+}
+
 std::string utc_text(int64_t utc_ns) {
     int64_t seconds = utc_ns / NS_PER_SECOND;
     int64_t millis = utc_ns % NS_PER_SECOND / NS_PER_MILLISECOND;

@@ -7,11 +7,15 @@
 
 #include <string>
 
+// What a row records: a tone (its first, a retune by key, a sweep's step or turn), the stop,
+// or a note (an underrun of the sound device).
+enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun };
+
 struct ToneRow {
     int64_t utc_ns = 0;      // wall time of the change (a render's own clock in a render)
     uint64_t clock = 0;      // timer clocks since the first tone, by the audio clock
     int64_t since_ns = 0;    // the same in nanoseconds (in a render exact, by its frames)
-    std::string event;       // start, step, turn, retune, stop, or a note's own word
+    RowEvent event = RowEvent::Start;
     uint16_t key = 0;        // the key that caused it; 0: none
     std::string why;         // for a stop (or a note): why
     uint16_t requested = 0;  // Centihertz; 0: the row names no tone
@@ -21,6 +25,7 @@ struct ToneRow {
 };
 
 // The texts of the columns, as the log, the labels and the plot show them.
+std::string event_text(RowEvent event);              // start, retune, step, turn, stop, underrun
 std::string utc_text(int64_t utc_ns);                // 2026-12-23T19:05:02.417Z
 std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, for a person
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)

@@ -7,5 +7,5 @@
 
 void note_underruns(void) {
     for (uint64_t n = sound_new_underruns(); n > 0; --n)
-        run_record_note("underrun", "the sound device ran dry");
+        run_record_note(RowEvent::Underrun, "the sound device ran dry");
 }

@@ -25,7 +25,7 @@ ToneRow retune_row(uint16_t key) {
     ToneRow row;
     row.utc_ns = 1798538400123456789LL;  // 2026-12-29 10:00:00.123456789 UTC
     row.since_ns = 12060000400;
-    row.event = "retune";
+    row.event = RowEvent::Retune;
     row.key = key;
     row.requested = 44012;
     row.divisor = 2711;
@@ -85,16 +85,16 @@ TEST(RecordLastWord, DurationsReadAtAGlance) {
 
 TEST(RecordLastWord, CountsTonesAndNamesTheFiles) {
     ToneRow start;
-    start.event = "start";
+    start.event = RowEvent::Start;
     start.requested = 3500;
     start.divisor = 34090;
     ToneRow step = start;
-    step.event = "step";
+    step.event = RowEvent::Step;
     step.clock = 2398305;  // 2.01 s
     step.requested = 3600;
     step.divisor = 33143;
     ToneRow stop = step;
-    stop.event = "stop";
+    stop.event = RowEvent::Stop;
     stop.clock = 4796610;
     std::vector<uint64_t> ends = {1000 + 2398305, 1000 + 4796610, 1000 + 4796610};
     EXPECT_EQ(last_word({start, step, stop}, ends, 1000, "r.wav", "r.csv"),
