@@ -88,6 +88,18 @@ const pw_registry_events REGISTRY_EVENTS = [] {
     return e;
 }();
 
+// The thread loop locked while this is alive.
+class LoopLocked {
+public:
+    explicit LoopLocked(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
+    ~LoopLocked() { pw_thread_loop_unlock(loop_); }
+    LoopLocked(const LoopLocked&) = delete;
+    LoopLocked& operator=(const LoopLocked&) = delete;
+
+private:
+    pw_thread_loop* loop_;
+};
+
 const pw_stream_events STREAM_EVENTS = [] {
     pw_stream_events e = {};
     e.version = PW_VERSION_STREAM_EVENTS;
@@ -103,6 +115,7 @@ bool PipewireOutput::wanted() {
     return chosen == nullptr || *chosen == '\0' || strcasecmp(chosen, "pipewire") == 0;
 }
 
+PipewireOutput::PipewireOutput() = default;
 PipewireOutput::~PipewireOutput() { close(); }
 
 void PipewireOutput::process() {
@@ -128,8 +141,12 @@ AudioSink::Opened PipewireOutput::open(const SinkRequest& request, SinkFigures& 
     if (!wanted()) return Opened::Absent;
     fill_ = request.fill;
     user_ = request.user;
+    // Whatever a connection that did not get through had made is undone in one place.
     Opened opened = connect(request.name, request.rate, request.period_frames, error);
-    if (opened != Opened::Yes) return opened;
+    if (opened != Opened::Yes) {
+        close();
+        return opened;
+    }
     figures.rate = request.rate;
     figures.buffer_frames = request.period_frames;
     figures.device = true;
@@ -146,7 +163,7 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
     unsigned major = 0, minor = 0, micro = 0;
     sscanf(pw_get_library_version(), "%u.%u.%u", &major, &minor, &micro);
     knows_requested_ = major > 0 || minor > 3 || (minor == 3 && micro >= 49);
-    listeners_ = new Listeners;
+    listeners_ = std::make_unique<Listeners>();
     listeners_->owner = this;
     // PipeWire's threads (the loop's, the real-time data thread) leave signals to the main thread.
     SignalsBlockedForNewThreads blocked;
@@ -156,33 +173,22 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
     // client-rt.conf: the data thread made real-time, as for PipeWire's own players.
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
-    if (context_ == nullptr || pw_thread_loop_start(loop_) != 0) {
-        close();
-        return Opened::Absent;
-    }
-    pw_thread_loop_lock(loop_);
+    if (context_ == nullptr || pw_thread_loop_start(loop_) != 0) return Opened::Absent;
+    LoopLocked locked(loop_);
     core_ = pw_context_connect(context_, nullptr, 0);
-    if (core_ == nullptr) {
-        pw_thread_loop_unlock(loop_);
-        close();
-        return Opened::Absent;
-    }
-    pw_core_add_listener(core_, &listeners_->core, &CORE_EVENTS, listeners_);
+    if (core_ == nullptr) return Opened::Absent;
+    pw_core_add_listener(core_, &listeners_->core, &CORE_EVENTS, listeners_.get());
 
     // The sinks, to find the one named.
     pw_registry* registry = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
-    pw_registry_add_listener(registry, &listeners_->registry, &REGISTRY_EVENTS, listeners_);
+    pw_registry_add_listener(registry, &listeners_->registry, &REGISTRY_EVENTS, listeners_.get());
     listeners_->sync_seq = pw_core_sync(core_, PW_ID_CORE, 0);
     while (!listeners_->synced && !listeners_->core_failed) {
         if (pw_thread_loop_timed_wait(loop_, SERVER_WAIT_S) != 0) break;
     }
     spa_hook_remove(&listeners_->registry);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
-    if (!listeners_->synced) {
-        pw_thread_loop_unlock(loop_);
-        close();
-        return Opened::Absent;
-    }
+    if (!listeners_->synced) return Opened::Absent;
     std::string target;
     if (!name.empty()) {
         for (const auto& sink : listeners_->sinks) {
@@ -191,11 +197,7 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
                 break;
             }
         }
-        if (target.empty()) {
-            pw_thread_loop_unlock(loop_);
-            close();
-            return Opened::NoSuchName;
-        }
+        if (target.empty()) return Opened::NoSuchName;
     }
 
     pw_properties* props =
@@ -209,11 +211,9 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
     stream_ = pw_stream_new(core_, "PC speaker", props);
     if (stream_ == nullptr) {
         error = "PipeWire refused the stream";
-        pw_thread_loop_unlock(loop_);
-        close();
         return Opened::Failed;
     }
-    pw_stream_add_listener(stream_, &listeners_->stream, &STREAM_EVENTS, listeners_);
+    pw_stream_add_listener(stream_, &listeners_->stream, &STREAM_EVENTS, listeners_.get());
 
     uint8_t pod_space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(pod_space, sizeof(pod_space));
@@ -240,19 +240,15 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
     if (!ready) {
         error = listeners_->stream_error.empty() ? "PipeWire did not take the stream"
                                                  : listeners_->stream_error;
-        pw_thread_loop_unlock(loop_);
-        close();
         return Opened::Failed;
     }
-    pw_thread_loop_unlock(loop_);
     return Opened::Yes;
 }
 
 void PipewireOutput::set_active(bool active) {
     if (stream_ == nullptr) return;
-    pw_thread_loop_lock(loop_);
+    LoopLocked locked(loop_);
     pw_stream_set_active(stream_, active);
-    pw_thread_loop_unlock(loop_);
 }
 
 void PipewireOutput::close() {
@@ -279,6 +275,5 @@ void PipewireOutput::close() {
         pw_thread_loop_destroy(loop_);
         loop_ = nullptr;
     }
-    delete listeners_;
-    listeners_ = nullptr;
+    listeners_.reset();
 }

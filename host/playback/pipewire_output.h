@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "playback/audio_sink.h"
@@ -22,7 +23,7 @@ struct pw_stream;
 
 class PipewireOutput : public AudioSink {
 public:
-    PipewireOutput() = default;
+    PipewireOutput();
     ~PipewireOutput() override;
     PipewireOutput(const PipewireOutput&) = delete;
     PipewireOutput& operator=(const PipewireOutput&) = delete;
@@ -47,6 +48,7 @@ public:
 private:
     // The user has left the driver to wavor or named PipeWire's.
     static bool wanted();
+    // What open() does; one that fails leaves its pieces for close().
     Opened connect(const std::string& name, uint32_t rate, uint32_t period_frames,
                    std::string& error);
     void set_active(bool active);
@@ -55,7 +57,7 @@ private:
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
-    Listeners* listeners_ = nullptr;
+    std::unique_ptr<Listeners> listeners_;
     void (*fill_)(void* user, float* out, uint32_t frames) = nullptr;
     void* user_ = nullptr;
     uint32_t period_frames_ = 0;

@@ -8,6 +8,8 @@
 
 #include <sndfile.h>
 
+#include "base/unique_fd.h"
+
 namespace {
 
 const uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
@@ -99,41 +101,28 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
     // opened again (nor waited on).
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(strerror(errno));
+    UniqueFd file(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    if (!file.is_open()) return fail(strerror(errno));
+    int fd = file.get();
     unsigned char head[12];
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
               pread(fd, head, sizeof head, 0) == (ssize_t)sizeof head;
-    if (!ok) {
-        close(fd);
-        return true;  // not a file that holds chunks (a pipe, a stream): nothing to add to
-    }
+    if (!ok) return true;  // not a file that holds chunks (a pipe, a stream): nothing to add to
     uint64_t size = (uint64_t)info.st_size;
     bool riff = memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
     bool aiff = memcmp(head, "FORM", 4) == 0 &&
                 (memcmp(head + 8, "AIFF", 4) == 0 || memcmp(head + 8, "AIFC", 4) == 0);
-    if (memcmp(head, "RF64", 4) == 0) {
-        close(fd);
+    if (memcmp(head, "RF64", 4) == 0)
         return fail("a WAV file over 4 GiB (RF64) is left without them");
-    }
-    if (!riff && !aiff) {
-        close(fd);
-        return true;
-    }
+    if (!riff && !aiff) return true;
     // The container's own size must be the file's: anything else is not ours to extend.
     uint64_t declared = (riff ? get_le32(head + 4) : get_be32(head + 4)) + 8ull;
-    if (declared != size) {
-        close(fd);
-        return fail("its size does not match its header");
-    }
+    if (declared != size) return fail("its size does not match its header");
     // A change heard after the last sample (the stop, whose step the file ends before) is
     // marked at the file's end.
     SF_INFO sound = {};
     SNDFILE* reader = sf_open(path.c_str(), SFM_READ, &sound);
-    if (reader == nullptr) {
-        close(fd);
-        return fail(sf_strerror(nullptr));
-    }
+    if (reader == nullptr) return fail(sf_strerror(nullptr));
     sf_close(reader);
     std::vector<CuePoint> within = cues;
     for (CuePoint& cue : within) {
@@ -141,10 +130,7 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
     }
     std::string chunks = riff ? wav_chunks(within) : aiff_chunk(within);
     uint64_t at = size % 2 ? size + 1 : size;
-    if (at + chunks.size() - 8 > RIFF_LIMIT) {
-        close(fd);
-        return fail("the file would grow past 4 GiB");
-    }
+    if (at + chunks.size() - 8 > RIFF_LIMIT) return fail("the file would grow past 4 GiB");
     if (at > size) chunks.insert(chunks.begin(), '\0');
     std::string new_size;
     uint32_t body = (uint32_t)(size + chunks.size() - 8);
@@ -167,6 +153,5 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
             write_all(fd, old, 4);
         }
     }
-    close(fd);
     return ok ? true : fail(strerror(saved));
 }
