@@ -442,11 +442,11 @@ int main(int argc, char** argv) {
     PrivateSoundServer server;
     if (!server.ready() || !server.add_sink("wavor_test", "wavor-test-sink")) {
         printf("live_device: no private PipeWire server here: %s\n", server.why().c_str());
-        return 0;
+        return 1;
     }
     if (!start_capture_driver(server)) {
         printf("live_device: SDL's pipewire driver does not start: %s\n", SDL_GetError());
-        return 0;
+        return 1;
     }
     const char* only = getenv("LIVE_DEVICE_ONLY");  // cpu, latency or load: that part alone
     auto wanted = [only](const char* part) { return only == nullptr || strcmp(only, part) == 0; };

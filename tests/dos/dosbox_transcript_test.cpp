@@ -57,7 +57,7 @@ TEST_P(DosTranscript, MatchesTheHost) {
               std::count(dos.raw_output.begin(), dos.raw_output.end(), '\r'));
     EXPECT_EQ(dos.raw_output.find("\r\r"), std::string::npos);
 
-    if (!host_binary_present()) GTEST_SKIP() << "no host wavor to compare the transcript with";
+    ASSERT_TRUE(host_binary_present()) << "no host wavor to compare the transcript with";
     ProgramResult host = host_run.get();
     ASSERT_TRUE(host.returned);
     EXPECT_EQ(host.exit_code, run.exit_code);

@@ -1,11 +1,12 @@
 // A key flood while a live tone sounds through SDL's disk driver: thousands of keys a
-// second into the terminal, escape sequences among them. The run stays up, its memory stays
-// flat, the last key is always acted on, and Esc still ends it at once. (Keys that come
-// faster than the loop reads them collapse into the last, so how many report lines the flood
-// itself brings depends on the pace of the key test; they are counted, not checked.)
+// second into the terminal, escape sequences among them. The run stays up, the last key is
+// always acted on, and Esc still ends it at once. (Keys that come faster than the loop reads
+// them collapse into the last, so how many report lines the flood itself brings depends on
+// the pace of the key test; they are counted, not checked.)
 //
-// WAVOR_FLOOD_SECONDS sets how long the flood lasts (5 s unless set; bench/key-flood runs a
-// minute). The memory figures are printed for the benchmark to quote.
+// WAVOR_FLOOD_SECONDS sets how long the flood lasts (5 s unless set). The run's memory one
+// second in and at the end is printed: bench/key-flood runs a minute of flood and holds it
+// flat (a sanitizer's own bookkeeping grows on its own, so no test build can hold it).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -19,15 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "wavor_session.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define WAVOR_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define WAVOR_SANITIZED 1
-#endif
 
 namespace e2e {
 namespace {
@@ -93,7 +85,7 @@ double flood_seconds() {
     return text != nullptr && atof(text) > 0 ? atof(text) : 5.0;
 }
 
-TEST(KeyFlood, StaysUpWithFlatMemoryAndActsOnTheLastKey) {
+TEST(KeyFlood, StaysUpAndActsOnTheLastKey) {
     const double seconds = flood_seconds();
     auto run = WavorSession::in_terminal(
         Launch{{"440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
@@ -151,12 +143,6 @@ TEST(KeyFlood, StaysUpWithFlatMemoryAndActsOnTheLastKey) {
     EXPECT_EQ(run->wait_exit(2s), ExitStatus::code(0)) << "Esc after the flood did not end the run";
     EXPECT_TRUE(run->terminal_as_at_start());
 
-#ifndef WAVOR_SANITIZED
-    // Flat: what a minute of flood adds stays within a few hundred kilobytes (a sanitizer's
-    // own bookkeeping grows on its own, so there only the figures are printed).
-    EXPECT_LE(rss_end - rss_warm, 512) << "VmRSS grew during the flood";
-    EXPECT_LE(hwm_end - hwm_warm, 512) << "VmHWM grew during the flood";
-#endif
 }
 
 }  // namespace

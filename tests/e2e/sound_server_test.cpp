@@ -62,7 +62,9 @@ std::string without_underruns(const std::string& errors) {
 class SoundServer : public testing::Test {
 protected:
     void SetUp() override {
-        if (!server.ready()) GTEST_SKIP() << server.why();
+        // The live path is the program's main one: a server that does not come up is a
+        // failure of the test machine's set-up, said as such, never a pass.
+        ASSERT_TRUE(server.ready()) << server.why();
         ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink"));
         ASSERT_TRUE(server.add_sink("wavor_other", "wavor-other-sink"));
     }

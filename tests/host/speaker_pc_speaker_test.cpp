@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <random>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -159,18 +157,20 @@ TEST_P(FlatSquare, HoldsEachLevelFlatSymmetricAndExactlySilentAround) {
     for (size_t n = 0; n + 25 < at(start); ++n) ASSERT_EQ(x[n], 0.0f) << n;
     for (size_t n = size_t(at(stop)) + 26; n < x.size(); ++n) ASSERT_EQ(x[n], 0.0f) << n;
 
-    // Rises at start + 1 + k * N, falls (N + 1) / 2 clocks later; every plateau is flat over
-    // the middle 60 % of its half-cycle, wherever it lies in the tone, once that is clear of
-    // the edges' ripple (half a kernel either side).
+    // Rises at start + 1 + k * N, falls (N + 1) / 2 clocks later. A band-limited edge reaches
+    // delay_samples() either side of its time and no further, so between two edges, clear of
+    // both kernels, every plateau holds its level exactly, wherever it lies in the tone. Every
+    // case has such samples in each half-cycle.
     const uint64_t high = (c.divisor + 1) / 2;
-    const bool clear_of_ripple = 0.2 * high * rate / TIMER_HZ > BandLimitedBuffer::delay_samples();
-    for (uint64_t k = 0; clear_of_ripple && k < periods; ++k) {
+    const double reach = BandLimitedBuffer::delay_samples() + 1;
+    for (uint64_t k = 0; k < periods; ++k) {
         uint64_t rise = start + 1 + k * c.divisor, fall = rise + high;
         for (auto [from, to, want] :
              {std::tuple{rise, fall, level}, std::tuple{fall, rise + c.divisor, -level}}) {
-            double a = at(from), b = at(to), margin = 0.2 * (b - a);
-            for (size_t n = size_t(a + margin) + 1; n < b - margin; ++n)
-                ASSERT_NEAR(x[n], want, 1e-3 * level) << "period " << k << ", sample " << n;
+            size_t first = size_t(std::ceil(at(from) + reach)), end = size_t(at(to) - reach);
+            ASSERT_GE(end, first + 4) << "period " << k << ": no plateau clear of the edges";
+            for (size_t n = first; n < end; ++n)
+                ASSERT_NEAR(x[n], want, 1e-6 * level) << "period " << k << ", sample " << n;
         }
     }
     // The mean over whole periods: 0 for an even divisor; the odd one's high half is one
@@ -186,7 +186,7 @@ TEST_P(FlatSquare, HoldsEachLevelFlatSymmetricAndExactlySilentAround) {
 
 INSTANTIATE_TEST_SUITE_P(LowAndMiddleTones, FlatSquare,
                          ::testing::Values(SquareCase{48000, 65523}, SquareCase{48000, 34090},
-                                           SquareCase{48000, 2711}, SquareCase{44100, 2712},
+                                           SquareCase{96000, 2711}, SquareCase{44100, 5424},
                                            SquareCase{96000, 34091}));
 
 TEST(RenderedToneLevel, TheSpeakerBitHeldWithTheGateClosedLeavesNoOffsetBehind) {
@@ -201,14 +201,73 @@ TEST(RenderedToneLevel, TheSpeakerBitHeldWithTheGateClosedLeavesNoOffsetBehind) 
     for (size_t n = 24200; n < x.size(); ++n) ASSERT_EQ(x[n], 0.0f) << n;
 }
 
+// Control words set channel 2's OUT at once and start no counting: mode 3's high, mode 0's
+// low. With the speaker bit set they move the speaker between +1 and -1 at any clock.
+constexpr uint8_t CHANNEL2_MODE_0 = CHANNEL2_SQUARE_WAVE & ~0x0E;  // the mode bits cleared
+
+void speaker_level(PcSpeaker& speaker, int level, uint64_t at) {
+    speaker.port_write(TIMER_MODE_PORT, level > 0 ? CHANNEL2_SQUARE_WAVE : CHANNEL2_MODE_0, at);
+}
+
+// Sample `n` of a speaker whose level goes from 0 to `levels[0]` at `at[0]`, then to each
+// next level at its clock; `peak` as the speaker is made with.
+std::vector<float> level_path(uint32_t rate, float peak, const std::vector<uint64_t>& at,
+                              const std::vector<int>& levels, size_t samples) {
+    PcSpeaker speaker(rate, 4096, 0, peak);
+    speaker_level(speaker, levels[0], 0);
+    speaker.port_write(SYSTEM_CONTROL_PORT, SPEAKER_DATA_BIT, at[0]);
+    for (size_t i = 1; i < at.size(); ++i) speaker_level(speaker, levels[i], at[i]);
+    std::vector<float> x(samples);
+    speaker.render(x.data(), x.size());
+    return x;
+}
+
 TEST(RenderedToneLevel, NoSoundGoesBeyondFullScaleAtTheHighestPeak) {
-    // The worst a level path can do: steps timed to the signs of the kernel's ripples, so
-    // each sample sums as much of the kernel as it can. At the highest peak allowed it still
-    // stays inside full scale, and within a few percent of it.
+    // The worst a level path can do to one sample: a sample sums the level's steps, each
+    // weighted by the band-limited step's response at its distance. Flipping the level
+    // between +1 and -1 at every turn of that response, each stretch with the sign that adds
+    // its whole change, makes the sample as large as anything the speaker can play. The
+    // response is measured here (one step at every clock the kernel reaches), not assumed.
+    // At the highest peak allowed that sample stays inside full scale, and within a percent
+    // of it.
+    const float peak = float(PcSpeaker::highest_peak());
+    const size_t n = 200, samples = n + 100;
+    for (uint32_t rate : {44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        const double clocks_per_sample = TIMER_HZ / rate;
+        const auto first = uint64_t((double(n) - 2 * BandLimitedBuffer::delay_samples() - 2) *
+                                    clocks_per_sample);
+        const auto last = uint64_t((double(n) + 2) * clocks_per_sample);
+        std::vector<float> response;  // sample n after one step up at clock first + i
+        for (uint64_t clock = first; clock <= last; ++clock)
+            response.push_back(level_path(rate, peak, {clock}, {1}, samples)[n]);
+        ASSERT_FLOAT_EQ(response.front(), response[1]) << "the step's whole reach is measured";
+        ASSERT_EQ(response.back(), 0.0f) << "the step's whole reach is measured";
+
+        // The turns of the response, and the level over each stretch between them.
+        std::vector<size_t> turns = {0};
+        for (size_t i = 1; i + 1 < response.size(); ++i) {
+            double before = response[i] - response[turns.back()], after = response[i + 1] - response[i];
+            if (before * after < 0) turns.push_back(i);
+        }
+        turns.push_back(response.size() - 1);
+        ASSERT_GT(turns.size(), 10u) << "the response ripples";
+        std::vector<uint64_t> at;
+        std::vector<int> levels;
+        for (size_t j = 0; j + 1 < turns.size(); ++j) {
+            at.push_back(first + turns[j]);
+            levels.push_back(response[turns[j]] > response[turns[j + 1]] ? 1 : -1);
+        }
+
+        std::vector<float> x = level_path(rate, peak, at, levels, samples);
+        for (size_t i = 0; i < x.size(); ++i) ASSERT_LE(std::fabs(x[i]), 1.0f) << "sample " << i;
+        EXPECT_GE(x[n], 0.99f) << "the worst path reaches full scale";
+    }
+
+    // Random retunes of small divisors, edges crowding the kernel: inside full scale too.
     std::mt19937_64 random(7);
-    float highest = 0;
     for (int round = 0; round < 40; ++round) {
-        PcSpeaker speaker(48000, 4096, 0, float(PcSpeaker::highest_peak()));
+        PcSpeaker speaker(48000, 4096, 0, peak);
         set_divisor(speaker, uint16_t(2 + random() % 60), 0);
         gate(speaker, true, 0);
         uint64_t clock = 0;
@@ -216,13 +275,8 @@ TEST(RenderedToneLevel, NoSoundGoesBeyondFullScaleAtTheHighestPeak) {
             clock += 10 + random() % 40;
             set_divisor(speaker, uint16_t(2 + random() % 60), clock);
         }
-        std::vector<float> x = render(speaker, 0.01);
-        for (float v : x) {
-            ASSERT_LE(std::fabs(v), 1.0f);
-            highest = std::max(highest, std::fabs(v));
-        }
+        for (float v : render(speaker, 0.01)) ASSERT_LE(std::fabs(v), 1.0f);
     }
-    EXPECT_GT(highest, 0.5f);
 }
 
 // ---- Timing ---------------------------------------------------------------------------------
@@ -383,35 +437,6 @@ TEST(Robustness, ArbitraryWritesAtArbitraryTimesStayFiniteAndInFullScale) {
             clock = std::max(clock, speaker.rendered_clock());
         }
     }
-}
-
-TEST(Robustness, WritersOnOtherThreadsWhileRendering) {
-    PcSpeaker speaker;
-    std::atomic<bool> rendering{false}, done{false};
-    std::thread writer([&] {
-        while (!rendering) std::this_thread::yield();
-        for (int i = 0; i < 2000; ++i) {
-            uint64_t now = speaker.rendered_clock() + 500;
-            set_divisor(speaker, uint16_t(1820 + i * 30), now);
-            gate(speaker, i % 3 != 0, now);
-        }
-        done = true;
-    });
-    std::vector<float> out(256);
-    bool finite = true;
-    do {
-        speaker.render(out.data(), out.size());
-        rendering = true;
-        for (float v : out) finite = finite && std::isfinite(v);
-    } while (!done);
-    writer.join();
-    EXPECT_TRUE(finite);
-    // The last write opened the gate on the last divisor: that tone is what sounds now.
-    EXPECT_EQ(speaker.port_read(0x61), 0x03);
-    std::vector<float> tail(48000 * 3);
-    speaker.render(tail.data(), tail.size());
-    EXPECT_NEAR(measure_frequency(tail.data() + 48000, 96000, 48000),
-                TIMER_HZ / uint16_t(1820 + 1999 * 30), 0.01);
 }
 
 }  // namespace

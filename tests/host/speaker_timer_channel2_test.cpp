@@ -115,6 +115,7 @@ TEST_F(TimerChannel2Test, OnlyTheLastOfSeveralCountsWrittenInOneHalfCycleIsTaken
     count(0x20);
     count(0x00);  // 32
     advance(2000);
+    ASSERT_GE(seen.size(), 10u);
     EXPECT_EQ(seen[1].clock, 1 + 500u);  // the first high half keeps the old count
     std::vector<uint64_t> lengths = stretches(1);
     for (uint64_t length : lengths) EXPECT_EQ(length, 16u);

@@ -2,6 +2,9 @@
 // each block is written in. What the pages say is theirs; these are the rules of their layout.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -275,10 +278,17 @@ TEST_P(PageLayout, NoLineIsWiderThan79Columns) {
 
 TEST_P(PageLayout, WritesEachBlockInItsPieces) {
     const ScreenLayout& layout = GetParam();
-    if (layout.blocks.empty()) return;  // how these lines are split into pieces is free
-    size_t at = 1;                      // after the newline run
-    for (size_t b = 0; b < layout.blocks.size(); ++b) {
-        const Block& block = layout.blocks[b];
+    // A page whose split into pieces is free is one block: its pieces write its text lines,
+    // every text row of its shape but the prompt's.
+    std::vector<Block> blocks = layout.blocks;
+    if (blocks.empty()) {
+        const int prompt = layout.prompt == nullptr ? 0 : 1;
+        const long text_rows = std::count(layout.shape, layout.shape + strlen(layout.shape), '#');
+        blocks.push_back({int(screen.size()) - 1 - prompt, int(text_rows) - prompt});
+    }
+    size_t at = 1;  // after the newline run
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const Block& block = blocks[b];
         ASSERT_LE(at + block.pieces, screen.size()) << "block " << b;
         std::string text;
         for (int i = 0; i < block.pieces; ++i) text += screen[at + i];
