@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/writable_file.h"
+#include "pc/pc_speaker.h"
 #include "recording/recording_target.h"
 #include "recording/recording_writer.h"
-#include "base/writable_file.h"
 #include "run/command_line.h"
-#include "pc/pc_speaker.h"
 
 namespace {
 
@@ -185,6 +185,33 @@ bool set_latency(HostOptions& o, std::string_view value) {
     return true;
 }
 
+// A value read by one of the tone options, or the refusal it gives.
+bool accept(HostOptions& o, std::string refusal) {
+    return refusal.empty() || refuse(o, std::move(refusal));
+}
+
+bool set_tone(HostOptions& o, std::string_view value) {
+    return accept(o, read_tone_option(o.tones, value));
+}
+
+bool set_sweep(HostOptions& o, std::string_view value) {
+    return accept(o, read_sweep_option(o.tones, value));
+}
+
+bool set_hold(HostOptions& o, std::string_view value) {
+    return accept(o, read_hold_option(o.tones, value));
+}
+
+bool set_count(HostOptions& o, std::string_view value) {
+    long count;
+    if (!whole_number_in(value, 1, HIGHEST_COUNT, count)) {
+        return refuse(o, "option '--count' needs the number of ends a sweep reaches, from 1 to " +
+                             std::to_string(HIGHEST_COUNT) + ", not '" + std::string(value) + "'");
+    }
+    o.tones.count = (int16_t)count;
+    return true;
+}
+
 // A new option is a function that records it and a row here.
 const OptionRule OPTION_RULES[] = {
     {"--help", false, show_help},       {"-h", false, show_help},
@@ -196,7 +223,24 @@ const OptionRule OPTION_RULES[] = {
     {"--plot", true, set_plot},         {"--latency", true, set_latency},
     {"--device", true, set_device},     {"--list-devices", false, list_devices},
     {"--bits", true, set_bits},         {"--type", true, set_type},
+    {"--tone", true, set_tone},         {"--sweep", true, set_sweep},
+    {"--hold", true, set_hold},         {"--count", true, set_count},
 };
+
+// The options that change what the recording holds, named in its title.
+const std::string_view SOUND_SHAPING_OPTIONS[] = {"--tone",   "--sweep", "--hold", "--count",
+                                                  "--volume", "--rate",  "--bits", "--duration"};
+
+// Keeps `name=value` among the options that shape the sound (a later one replaces it).
+void note_sound_shaping(HostOptions& options, std::string_view name, std::string_view value) {
+    bool shapes = false;
+    for (std::string_view shaping : SOUND_SHAPING_OPTIONS) shapes = shapes || name == shaping;
+    if (!shapes) return;
+    std::vector<std::string>& given = options.sound_shaping;
+    std::string prefix = std::string(name) + "=";
+    std::erase_if(given, [&](const std::string& word) { return word.starts_with(prefix); });
+    given.push_back(prefix + std::string(value));
+}
 
 // Where `path` leads: its folder resolved (links, "..", doubled slashes) and its own name, so
 // that two spellings of one file compare equal whether or not the file exists yet.
@@ -274,10 +318,8 @@ void check_sound_options(HostOptions& options) {
         refuse(options, "--render needs --output=FILE to render into");
         return;
     }
-    int count = (int)options.words.size();
-    const char* const* words = options.words.data();
-    if (options.sound.duration_ns != 0 || has_help_switch(count, words)) return;
-    RunSettings settings = parse_command_line(count, words);
+    const RunSettings& settings = options.command.settings;
+    if (options.sound.duration_ns != 0 || options.command.help) return;
     if (settings.mode == KeyboardMode) {
         refuse(options,
                "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
@@ -309,11 +351,13 @@ bool apply_option(HostOptions& options, std::string_view word, const char* next,
                 return refuse(options, "option '" + std::string(name) + "' takes no value");
             return rule.apply(options, {});
         }
-        if (has_inline_value) return rule.apply(options, word.substr(name.size() + 1));
-        if (next == nullptr)
+        if (!has_inline_value && next == nullptr)
             return refuse(options, "option '" + std::string(name) + "' needs a value");
-        used_next = true;
-        return rule.apply(options, next);
+        used_next = !has_inline_value;
+        std::string_view value = has_inline_value ? word.substr(name.size() + 1) : next;
+        if (!rule.apply(options, value)) return false;
+        note_sound_shaping(options, name, value);
+        return true;
     }
     return refuse(options, "unknown option '" + std::string(word) + "' (try 'wavor --help')");
 }
@@ -338,6 +382,12 @@ HostOptions parse_host_options(int argc, const char* const* argv) {
         if (!apply_option(options, word, next, used_next)) return options;
         if (used_next) ++i;
     }
+    if (options.action != HostOptions::Run) return options;
+    std::string refusal = tone_command_line(options.tones, options.words, options.command);
+    if (!refusal.empty()) {
+        refuse(options, refusal);
+        return options;
+    }
     check_sound_options(options);
     check_distinct_files(options);
     return options;
@@ -355,6 +405,9 @@ const char HOST_USAGE[] =
     "\n"
     "  wavor 440          a tone of 440 Hz, retuned with Q W E R T / Z X C V B, Esc stops\n"
     "  wavor 35 45 /S:3   a sweep from 35 Hz to 45 Hz, each tone held 3 seconds\n"
+    "  wavor --tone=18.5  a tone of 18.5 Hz, below what the words reach\n"
+    "  wavor --sweep=18.5:30:0.5 --hold=0.5\n"
+    "                     a sweep from 18.5 Hz to 30 Hz in steps of 0.5 Hz\n"
     "  wavor /H           the program's own usage help\n"
     "\n"
     "Host options:\n"
@@ -378,6 +431,14 @@ const char HOST_USAGE[] =
     "                     floats (default 16; Ogg and Opus have no depth to set)\n"
     "  --volume=DB        the tone's peak in dB of full scale, its edges' overshoot\n"
     "                     included (default -6; at most -4.21, so nothing clips)\n"
+    "  --tone=HZ          a tone of HZ to the hundredth, 18.21 to 655.35 (the words\n"
+    "                     reach whole hertz from 35 to 655), retuned from the keys\n"
+    "  --sweep=FROM:TO[:STEP]\n"
+    "                     a sweep from FROM to TO in steps of STEP (default 1), in Hz\n"
+    "                     to the hundredth, 18.21 to 655.35, the step up to the span\n"
+    "  --hold=SECONDS     with --sweep: each tone held 0.01 to 327.67 s (default 2)\n"
+    "  --count=N          with --sweep: stop at the Nth end, 1 to 1000 (default 10)\n"
+    "                     (--tone and --sweep take no frequencies or /S: /I: /C:)\n"
     "  --duration=SECONDS end the run as if Esc were pressed once the tone has sounded\n"
     "                     that long (a sweep then stops after its current hold); a\n"
     "                     recording holds exactly that much tone, to the sample\n"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "playback/sound_options.h"
+#include "process/tone_options.h"
 #include "record/record_options.h"
+#include "run/command_line.h"
 
 struct HostOptions {
     enum Action { Run, ShowHelp, ShowVersion, ListDevices, Refuse };
@@ -19,6 +21,11 @@ struct HostOptions {
     bool type_given = false;  // --type was given (it needs --output=-)
     bool quiet = false;       // --quiet: none of the program's text written
     RecordOptions record;     // --log, --labels, --plot
+    ToneOptions tones;        // --tone, --sweep, --hold, --count
+    // What the run sounds, read once: from the words, or from --tone or --sweep.
+    CommandLine command = {};
+    // The options that shape the sound, as given ("--volume=-10"), in their order.
+    std::vector<std::string> sound_shaping;
 };
 
 // `argv[0]` is the program name. "--" ends the host options: every word after it goes to

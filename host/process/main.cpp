@@ -8,18 +8,17 @@
 
 #include <string>
 
-#include "playback/audio_driver.h"
-#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"
+#include "playback/audio_driver.h"
+#include "playback/sound.h"
 #include "process/host_options.h"
 #include "process/render_length.h"
 #include "process/run_tags.h"
 #include "process/terminal.h"
 #include "process/version_text.h"
 #include "record/run_record.h"
-#include "run/command_line.h"
 #include "run/run_program.h"
 #include "seam/console.h"
 #include "seam/ports.h"
@@ -64,7 +63,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     install_signal_handlers();
-    options.sound.tags = run_tags(options.words);
+    options.sound.tags = run_tags(options);
     options.record.last_word = !options.quiet;
     options.sound.underruns_noted = !options.record.log.empty();
     // Before the sound: the record is completed once the sound has ended.
@@ -83,12 +82,12 @@ int main(int argc, char** argv) {
     }
     console_begin(options.quiet);
     if (options.sound.render) {
-        RunSettings settings = parse_command_line((int)options.words.size(), options.words.data());
         bool streams = options.sound.output == STREAM_TO_STANDARD_OUTPUT;
-        render_progress_begin(expected_render_ns(settings, options.sound.duration_ns),
-                              streams ? "the stream" : options.sound.output);
+        render_progress_begin(
+            expected_render_ns(options.command.settings, options.sound.duration_ns),
+            streams ? "the stream" : options.sound.output);
     }
-    int exit_code = run_program((int)options.words.size(), options.words.data());
+    int exit_code = run_command_line(options.command);
     finish_run();
     // The program's only error, its message unwritten in a quiet run.
     if (options.quiet && exit_code == 1)

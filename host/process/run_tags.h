@@ -1,12 +1,12 @@
-// What a run's recording and plot are titled and tagged with, from the program's words.
+// What a run's recording and plot are titled and tagged with, from its command line.
 #ifndef WAVOR_RUN_TAGS_H
 #define WAVOR_RUN_TAGS_H
 
-#include <vector>
-
+#include "process/host_options.h"
 #include "recording/recording_tags.h"
 
-// Title: "wavor" and the words; comment: the tones the words ask for.
-RecordingTags run_tags(const std::vector<const char*>& words);
+// Title: "wavor", the options that shape the sound and the program's words; comment: what
+// the run plays.
+RecordingTags run_tags(const HostOptions& options);
 
 #endif

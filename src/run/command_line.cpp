@@ -60,35 +60,55 @@ static void read_options(RunSettings& settings, int word_count, const char* cons
     }
 }
 
+static const RunSettings DEFAULT_SETTINGS = {3500,         65500, 100,  DEFAULT_HOLD, DEFAULT_COUNT,
+                                             KeyboardMode, true,  3500, false};
+
+// The mode, direction and start for two ends: equal ends are a tone under the keys; ends
+// given high to low are exchanged, and the sweep starts at the high one going down.
+static void set_ends(RunSettings& settings, Centihertz first, Centihertz second) {
+    settings.begin = first;
+    settings.ending = second;
+    settings.mode = first == second ? KeyboardMode : AutomaticMode;
+    settings.up = first <= second;
+    if (first > second) {
+        settings.begin = second;
+        settings.ending = first;
+    }
+    settings.start = (uint16_t)first;
+}
+
 RunSettings parse_command_line(int word_count, const char* const* words) {
-    RunSettings settings = {3500, 65500, 100, 200, 10, KeyboardMode, true, 3500};
+    RunSettings settings = DEFAULT_SETTINGS;
     if (word_count >= 2) {
         read_options(settings, word_count, words);
-        settings.begin = frequency_argument(words[0]);
-        settings.ending = frequency_argument(words[1]);
-        if (settings.begin == settings.ending) {
-            settings.mode = KeyboardMode;
-            settings.up = true;
-            settings.start = (uint16_t)settings.begin;
-        } else if (settings.begin < settings.ending) {
-            settings.mode = AutomaticMode;
-            settings.up = true;
-            settings.start = (uint16_t)settings.begin;
-        } else {
-            Centihertz first = settings.begin;
-            settings.begin = settings.ending;
-            settings.ending = first;
-            settings.mode = AutomaticMode;
-            settings.up = false;
-            settings.start = (uint16_t)settings.ending;
-        }
+        set_ends(settings, frequency_argument(words[0]), frequency_argument(words[1]));
     } else if (word_count == 1) {
-        settings.begin = frequency_argument(words[0]);
-        settings.ending = settings.begin;
-        settings.mode = KeyboardMode;
-        settings.up = true;
-        settings.start = (uint16_t)settings.begin;
+        Centihertz tone = frequency_argument(words[0]);
+        set_ends(settings, tone, tone);
     }
+    return settings;
+}
+
+CommandLine read_command_line(int word_count, const char* const* words) {
+    CommandLine line = {has_help_switch(word_count, words), parse_command_line(word_count, words)};
+    return line;
+}
+
+RunSettings exact_tone_settings(uint16_t tone) {
+    RunSettings settings = DEFAULT_SETTINGS;
+    set_ends(settings, tone, tone);
+    settings.exact = true;
+    return settings;
+}
+
+RunSettings exact_sweep_settings(uint16_t from, uint16_t to, Centihertz inc, int16_t hold,
+                                 int16_t cnt) {
+    RunSettings settings = DEFAULT_SETTINGS;
+    set_ends(settings, from, to);
+    settings.inc = inc;
+    settings.hold = hold;
+    settings.cnt = cnt;
+    settings.exact = true;
     return settings;
 }
 

@@ -8,6 +8,10 @@
 #include "sound/speaker.h"
 
 int16_t run_program(int word_count, const char* const* words) {
+    return run_command_line(read_command_line(word_count, words));
+}
+
+int16_t run_command_line(const CommandLine& line) {
     // A speaker left sounding by an earlier program is silenced before anything is shown.
     speaker_off();
     // Breaking out used to leave the speaker sounding after the program had ended.
@@ -15,10 +19,8 @@ int16_t run_program(int word_count, const char* const* words) {
         console_text("Could NOT SET ignore CTL-C.\n");
         return 0;
     }
-    if (has_help_switch(word_count, words)) return run_help_path();
-
-    RunSettings settings = parse_command_line(word_count, words);
-    if (!check_increment(settings)) return 1;
-    if (!run_page_sequence(settings)) return 0;
-    return run_tone_loop(settings);
+    if (line.help) return run_help_path();
+    if (!check_increment(line.settings)) return 1;
+    if (!run_page_sequence(line.settings)) return 0;
+    return run_tone_loop(line.settings);
 }

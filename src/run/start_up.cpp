@@ -38,6 +38,5 @@ bool run_page_sequence(const RunSettings& settings) {
     if (show_title_page() == ESC) return false;
     if (show_disclaimer_page() == ESC) return false;
     if (wants_instructions() && !show_instructions()) return false;
-    return show_run_summary(settings.mode, settings.up, settings.hold, settings.cnt, settings.start,
-                            settings.begin, settings.ending, settings.inc) != ESC;
+    return show_summary_of(settings) != ESC;
 }

@@ -7,29 +7,51 @@
 #include "sound/hold_timer.h"
 #include "sound/speaker.h"
 
-SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
+SweepMove next_sweep_move(int32_t position, bool up, int16_t cnt, const RunSettings& settings) {
     CONTRACT(settings.begin + settings.inc <= settings.ending,
              "check_increment lets no sweep start whose step is larger than its span");
+    // The ends never exceed 65535 and a step the span, so the signed arithmetic cannot
+    // overflow; a downward move may go below zero, which is below `begin` like any other value.
+    int32_t step = (int32_t)settings.inc;
+    int32_t next = up ? position + step : position - step;
+    SweepMove move = {(uint16_t)next, up, cnt, false};
+    if (next < (int32_t)settings.begin) {
+        move.tone = (uint16_t)(settings.begin + settings.inc);
+        move.up = true;
+        move.turned = true;
+    }
+    if (next > (int32_t)settings.ending) {
+        move.tone = (uint16_t)(settings.ending - settings.inc);
+        move.up = false;
+        move.turned = true;
+    }
+    if (move.turned && move.cnt > 0) --move.cnt;
+    return move;
+}
+
+uint32_t sweep_holds(const RunSettings& settings) {
+    if (settings.cnt < 0) return 0;
+    int32_t position = settings.start;
+    bool up = settings.up;
+    int16_t cnt = settings.cnt;
+    for (uint32_t holds = 1;; ++holds) {
+        SweepMove move = next_sweep_move(position, up, cnt, settings);
+        if (move.cnt == 0) return holds;
+        position = move.tone;
+        up = move.up;
+        cnt = move.cnt;
+    }
+}
+
+SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     hold_hundredths(settings.hold);
     uint16_t sounding = state.current;
 
     // Moving from `position`, not `current`, keeps a retuning key from shifting the sweep.
-    // The ends never exceed 65500 and a step 10000, so the signed arithmetic cannot overflow;
-    // a downward move may go below zero, which is below `begin` like any other value.
-    int32_t step = (int32_t)settings.inc;
-    int32_t next = state.up ? state.position + step : state.position - step;
-    state.current = (uint16_t)next;
-    bool turned = next < (int32_t)settings.begin || next > (int32_t)settings.ending;
-    if (next < (int32_t)settings.begin) {
-        state.current = (uint16_t)(settings.begin + settings.inc);
-        state.up = true;
-        if (state.cnt > 0) --state.cnt;
-    }
-    if (next > (int32_t)settings.ending) {
-        state.current = (uint16_t)(settings.ending - settings.inc);
-        state.up = false;
-        if (state.cnt > 0) --state.cnt;
-    }
+    SweepMove move = next_sweep_move(state.position, state.up, state.cnt, settings);
+    state.current = move.tone;
+    state.up = move.up;
+    state.cnt = move.cnt;
     // Tested after every move: /C:0 ends after the first hold. The tone a turn chose is not
     // sounded.
     if (state.cnt == 0) {
@@ -44,7 +66,7 @@ SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {
     speaker_off();
     speaker_set_frequency(state.current);
     speaker_on();
-    record_tone(turned ? ToneEventTurn : ToneEventStep, state, state.current, true);
+    record_tone(move.turned ? ToneEventTurn : ToneEventStep, state, state.current, true);
     print_report_line(state.current);
     return SweepGoesOn;
 }

@@ -26,7 +26,7 @@ void type_in_turn(const std::vector<std::string>& groups) {
 }
 
 RunSettings keyboard_at(uint16_t start) {
-    RunSettings settings = {start, start, 100, 200, 10, KeyboardMode, true, start};
+    RunSettings settings = {start, start, 100, 200, 10, KeyboardMode, true, start, false};
     return settings;
 }
 
