@@ -18,14 +18,13 @@ std::vector<double> rising_crossings(const float* samples, size_t count, double 
     return crossings;
 }
 
-double measure_frequency(const float* samples, size_t count, double sample_rate) {
-    double power = 0.0;
-    for (size_t n = 0; n < count; ++n) power += double(samples[n]) * samples[n];
-    double rms = count ? std::sqrt(power / count) : 0.0;
-    std::vector<double> t = rising_crossings(samples, count, 0.25 * rms);
-    if (t.size() < 3) return 0.0;
+namespace {
 
-    // Number the crossings by period, so a missed one does not bend the line.
+// The rate at which the events `t` (in samples) recur: a least-squares line through them,
+// time against period number; 0 when there are fewer than three.
+double fitted_frequency(const std::vector<double>& t, double sample_rate) {
+    if (t.size() < 3) return 0.0;
+    // Number the events by period, so a missed one does not bend the line.
     std::vector<double> gaps;
     for (size_t k = 1; k < t.size(); ++k) gaps.push_back(t[k] - t[k - 1]);
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
@@ -43,6 +42,36 @@ double measure_frequency(const float* samples, size_t count, double sample_rate)
     double n = double(t.size());
     double slope = (n * skt - sk * st) / (n * skk - sk * sk);
     return sample_rate / slope;
+}
+
+std::vector<double> crossings_at_quarter_rms(const float* samples, size_t count) {
+    double power = 0.0;
+    for (size_t n = 0; n < count; ++n) power += double(samples[n]) * samples[n];
+    double rms = count ? std::sqrt(power / count) : 0.0;
+    return rising_crossings(samples, count, 0.25 * rms);
+}
+
+}  // namespace
+
+double measure_frequency(const float* samples, size_t count, double sample_rate) {
+    return fitted_frequency(crossings_at_quarter_rms(samples, count), sample_rate);
+}
+
+double measure_edge_frequency(const float* samples, size_t count, double sample_rate,
+                              size_t half_width) {
+    std::vector<double> centres;
+    for (double crossing : crossings_at_quarter_rms(samples, count)) {
+        size_t at = (size_t)crossing;
+        if (at < half_width + 1 || at + half_width >= count) continue;
+        double moment = 0, rise = 0;
+        for (size_t n = at - half_width; n <= at + half_width; ++n) {
+            double step = double(samples[n]) - samples[n - 1];
+            moment += double(n) * step;
+            rise += step;
+        }
+        centres.push_back(moment / rise - 0.5);
+    }
+    return fitted_frequency(centres, sample_rate);
 }
 
 namespace {

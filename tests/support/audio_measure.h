@@ -17,6 +17,15 @@ std::vector<double> rising_crossings(const float* samples, size_t count, double 
 // Returns 0 when fewer than three crossings are found.
 double measure_frequency(const float* samples, size_t count, double sample_rate);
 
+// The frequency in Hz of a band-limited square wave from the centres of its rising edges: each
+// edge's steps (sample to sample) weighed by their position over `half_width` samples either
+// side of its crossing. A symmetric band-limited edge's centre comes out exact wherever it falls
+// between samples, so a few periods measure to well within a ppm, where interpolated zero
+// crossings vary with the edges' sub-sample phase. Returns 0 when fewer than three edges lie
+// wholly within `samples`.
+double measure_edge_frequency(const float* samples, size_t count, double sample_rate,
+                              size_t half_width = 32);
+
 // Energy away from the harmonics of `fundamental_hz` (DC counts as harmonic 0) relative to the
 // energy of the fundamental, in dB. Measured on the longest power-of-two stretch at the end of
 // `samples` under a 7-term Blackman-Harris window (sidelobes below -180 dB); each harmonic owns

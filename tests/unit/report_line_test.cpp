@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/number_text.h"
@@ -63,6 +64,25 @@ TEST(HundredthsAsG, EqualsTheHostsPrintfForEveryValueTheReportShows) {
 
 TEST(HundredthsAsG, EqualsTheHostsPrintfUpTo9999Point99) {
     for (uint32_t h = 0; h <= 999999; ++h) ASSERT_EQ(core_g(h), host_g(h)) << h;
+}
+
+// Beyond %g's six digits, as the summary shows a sweep's length: every hundredth kept.
+TEST(Hundredths, KeepEveryDigitOfLargeValues) {
+    struct {
+        uint64_t hundredths;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {5, "0.05"},
+                 {50, "0.5"},
+                 {11781, "117.81"},
+                 {100000000, "1000000"},
+                 {2087707648001, "20877076480.01"},
+                 {UINT64_MAX, "184467440737095516.15"}};
+    for (const auto& c : cases) {
+        char text[24];
+        EXPECT_EQ(format_hundredths(text, c.hundredths), (int)strlen(c.text));
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 }  // namespace

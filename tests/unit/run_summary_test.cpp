@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,13 @@ const std::string RANGES =
     "\tIncrement range:    1 Hz    to   100 Hz\n"
     "\tHertz range:       35 Hz    to   655 Hz\n\n\n";
 const std::string PROMPT = "\n\nPress ANY key to begin program.";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 struct SummaryCase {
     const char* line;
@@ -111,6 +120,93 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"35 45 /C:-1", "35", "2", "UP from 35 Hz to 45 Hz in 1", "-2", "-20", ""},
         SummaryCase{"655 35 /S:300 /C:-1000", "655", "300", "DOWN from 655 Hz to 35 Hz in 1",
                     "-1001", "-186000000", ""}));
+
+// Settings given to the hundredth: shown as given, within the ranges they can be given in, and
+// the estimate the sweep's own length (each hold a hundredth longer than asked).
+const std::string EXACT_RANGES =
+    "\n\n\n\n\n\n\n\n\n"
+    "\tCount range:        1 Time  to   1000 Times\n"
+    "\tSeconds range:   0.01 Secs  to 327.67 Secs\n"
+    "\tIncrement range: 0.01 Hz    to 637.14 Hz\n"
+    "\tHertz range:    18.21 Hz    to 655.35 Hz\n\n\n";
+
+struct ExactSummaryCase {
+    const char* name;
+    uint16_t from, to;
+    uint32_t inc;
+    int16_t hold, cnt;
+    const char* lines;  // from the start line to the estimate's last line
+};
+
+void PrintTo(const ExactSummaryCase& c, std::ostream* out) { *out << c.name; }
+
+class ExactSummary : public testing::TestWithParam<ExactSummaryCase> {
+protected:
+    void SetUp() override { test_platform::reset(); }
+};
+
+TEST_P(ExactSummary, ByteForByte) {
+    const ExactSummaryCase& c = GetParam();
+    test_platform::type_keys("k");
+    EXPECT_EQ(show_summary_of(exact_sweep_settings(c.from, c.to, c.inc, c.hold, c.cnt)), 'k');
+    EXPECT_EQ(test_platform::output(),
+              EXACT_RANGES + c.lines + "\n\n\nEsc = Exit program." + PROMPT);
+    for (const std::string& line : lines_of(test_platform::output()))
+        EXPECT_LE(line.size() + 7 * std::count(line.begin(), line.end(), '\t'), 79u) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactSummary,
+    testing::Values(
+        // 23 steps a pass, ten ends: 231 holds of 0.51 s.
+        ExactSummaryCase{"HalfHertzSteps", 1850, 3000, 50, 50, 10,
+                         "This program will start at a 18.5 Hz tone. \n"
+                         "This program will hold each tone for 0.5 seconds. \n"
+                         "This program will first go UP from 18.5 Hz to 30 Hz in 0.5 Hz steps. \n"
+                         "This program will change (UP->DOWN, DOWN->UP) direction 9 times.\n\n"
+                         "\tThis program will execute for approximately:\n"
+                         "\t\t117.81 Seconds.\n"
+                         "\tor\t1 Minutes 57.81 Seconds.\n"},
+        ExactSummaryCase{"DownwardOnce", 3000, 1850, 50, 50, 1,
+                         "This program will start at a 30 Hz tone. \n"
+                         "This program will hold each tone for 0.5 seconds. \n"
+                         "This program will first go DOWN from 30 Hz to 18.5 Hz in 0.5 Hz steps. \n"
+                         "This program will change (UP->DOWN, DOWN->UP) direction 0 times.\n\n"
+                         "\tThis program will execute for approximately:\n"
+                         "\t\t12.24 Seconds.\n"},
+        // The longest: 63714001 holds of 327.68 s, past what 32 bits of seconds hold.
+        ExactSummaryCase{
+            "Longest", 65535, 1821, 1, 32767, 1000,
+            "This program will start at a 655.35 Hz tone. \n"
+            "This program will hold each tone for 327.67 seconds. \n"
+            "This program will first go DOWN from 655.35 Hz to 18.21 Hz in 0.01 Hz steps. \n"
+            "This program will change (UP->DOWN, DOWN->UP) direction 999 times.\n\n"
+            "\tThis program will execute for approximately:\n"
+            "\t\t20877803847.68 Seconds.\n"
+            "\tor\t347963397 Minutes 27.68 Seconds.\n"
+            "\tor\t5799389 Hours 57 Minutes 27.68 Seconds.\n"
+            "\tor\t241641 Days 5 Hours 57 Minutes 27.68 Seconds.\n"
+            "\tor\t662 Years 11 Days 5 Hours 57 Minutes 27.68 Seconds.\n"},
+        // The widest line: every value with two decimals.
+        ExactSummaryCase{
+            "Widest", 65535, 1821, 63714, 1, 1,
+            "This program will start at a 655.35 Hz tone. \n"
+            "This program will hold each tone for 0.01 seconds. \n"
+            "This program will first go DOWN from 655.35 Hz to 18.21 Hz in 637.14 Hz steps. \n"
+            "This program will change (UP->DOWN, DOWN->UP) direction 0 times.\n\n"
+            "\tThis program will execute for approximately:\n"
+            "\t\t0.04 Seconds.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExactKeyboardSummary, ShowsTheStartToTheHundredth) {
+    test_platform::reset();
+    test_platform::type_keys(" ");
+    show_summary_of(exact_tone_settings(1821));
+    EXPECT_NE(test_platform::output().find(
+                  "This program will start at a 18.21 Hz tone. By pressing certain keys on your\n"),
+              std::string::npos)
+        << test_platform::output();
+}
 
 class KeyboardSummary : public testing::Test {
 protected:

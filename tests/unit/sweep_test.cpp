@@ -47,8 +47,9 @@ std::vector<int> passes(std::vector<int> first, const std::vector<int>& one,
 class Sweep : public testing::Test {
 protected:
     void SetUp() override { test_platform::reset(); }
-    int16_t run(const std::string& line) {
-        settings = parse(line);
+    int16_t run(const std::string& line) { return run(parse(line)); }
+    int16_t run(const RunSettings& given) {
+        settings = given;
         test_platform::set_clock_step(settings.hold + 1);
         return run_tone_loop(settings);
     }
@@ -82,6 +83,8 @@ TEST_P(SweepSequence, TonesSoundedAndHolds) {
     EXPECT_EQ(reported_tones(), tones);
     EXPECT_EQ(test_platform::channel2_loads(), divisors(tones));
     EXPECT_EQ(holds(), c.holds);
+    // The render's length and the summary count the same holds without running the sweep.
+    EXPECT_EQ(sweep_holds(settings), (uint32_t)c.holds);
     // It ended by itself: no key was read, the gate is closed, the screen scrolled clear.
     EXPECT_FALSE(test_platform::keys_ran_out());
     EXPECT_EQ(test_platform::port_61() & 3, 0);
@@ -109,6 +112,50 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"count_1_downward", "38 35 /C:1", {38, 37, 36, 35}, 4},
         SweepCase{"count_0", "35 38 /C:0", {35}, 1},
         SweepCase{"count_2_span_equal_to_step", "35 36 /C:2", {35, 36, 35}, 3}));
+
+// Sweeps given to the hundredth turn and count as the words' sweeps do, on their own grid.
+struct ExactSweepCase {
+    const char* name;
+    uint16_t from, to;
+    uint32_t inc;
+    int16_t hold, cnt;
+    std::vector<uint32_t> tones;  // hundredths, in the order they sound
+};
+
+void PrintTo(const ExactSweepCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<uint32_t> grid(uint32_t from, uint32_t to, uint32_t step) {
+    std::vector<uint32_t> tones;
+    for (uint32_t f = from; from <= to ? f <= to : f >= to; f = from <= to ? f + step : f - step)
+        tones.push_back(f);
+    return tones;
+}
+
+class ExactSweep : public Sweep, public testing::WithParamInterface<ExactSweepCase> {};
+
+TEST_P(ExactSweep, TonesAndHolds) {
+    const ExactSweepCase& c = GetParam();
+    EXPECT_EQ(run(exact_sweep_settings(c.from, c.to, c.inc, c.hold, c.cnt)), 0);
+    EXPECT_EQ(reported_tones(), c.tones);
+    EXPECT_EQ(holds(), (long)c.tones.size());
+    EXPECT_EQ(sweep_holds(settings), c.tones.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactSweep,
+    testing::Values(
+        ExactSweepCase{"half_hertz_steps", 1850, 3000, 50, 50, 1, grid(1850, 3000, 50)},
+        ExactSweepCase{"lowest_tones", 1823, 1821, 1, 1, 2, {1823, 1822, 1821, 1822, 1823}},
+        // 12.5 Hz over a span of 30 Hz: the turns land a step inside the end passed.
+        ExactSweepCase{"grid_shifts_downward",
+                       5000,
+                       2000,
+                       1250,
+                       3,
+                       3,
+                       {5000, 3750, 2500, 3250, 4500, 3750, 2500}},
+        ExactSweepCase{"highest_tones", 65435, 65535, 100, 1, 2, {65435, 65535, 65435}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sweep, GridShiftNeverSoundsTheUpperEnd) {
     // The same run as in the table, stated as the property that matters.
