@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "base/run_end.h"
+#include "base/time_units.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ volatile sig_atomic_t continued = 0;
 // Set from other threads too: an atomic (lock-free, so also safe in a signal handler).
 std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
+// When the main thread last looked for signals (it does every few milliseconds): an outside
+// stop, which nothing sees coming, began about then.
+int64_t last_look_ns = 0;
+int64_t stop_began_ns = 0;
 
 void wake(void) {
     int saved_errno = errno;
@@ -88,7 +93,11 @@ void request_run_end(int exit_code) {
     wake();
 }
 
+int64_t stop_began_monotonic_ns(void) { return stop_began_ns; }
+
 void handle_pending_signals(void) {
+    int64_t previous_look = last_look_ns;
+    last_look_ns = monotonic_ns();
     if (wake_pipe[0] >= 0) {
         char drain[64];
         while (read(wake_pipe[0], drain, sizeof drain) > 0) {
@@ -98,11 +107,14 @@ void handle_pending_signals(void) {
     if (requested_exit.load() >= 0) end_run(requested_exit.load());
     if (stop_requested) {
         stop_requested = 0;
+        stop_began_ns = monotonic_ns();
         suspend_run(stop_until_continued);
         continued = 0;
     }
     if (continued) {
         continued = 0;
+        stop_began_ns = previous_look != 0 ? previous_look : last_look_ns;
         resume_parts();
     }
+    last_look_ns = monotonic_ns();
 }

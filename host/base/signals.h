@@ -11,11 +11,17 @@
 #ifndef WAVOR_SIGNALS_H
 #define WAVOR_SIGNALS_H
 
+#include <stdint.h>
+
 void install_signal_handlers(void);
 // Readable when a signal wants handling; poll it beside whatever a wait is for.
 int signal_wake_fd(void);
 // Acts on the signals noted since the last call (may not return).
 void handle_pending_signals(void);
+// When the stop that is being resumed began, on the monotonic clock: exact for Ctrl-Z; for a
+// SIGSTOP from outside, seen only when SIGCONT comes, the last moment the run was seen
+// awake (within a few milliseconds of it).
+int64_t stop_began_monotonic_ns(void);
 // From any thread (async-signal-safe): the run is to end with `exit_code` at the main
 // thread's next wait, as an ordinary end.
 void request_run_end(int exit_code);

@@ -1,6 +1,7 @@
-// The one source of wall-clock time for the hold timer's readings. It is the system clock
-// (CLOCK_REALTIME) unless another source is put in its place, such as a scripted clock in
-// tests or a clock that follows rendered audio.
+// The true time of day: when the run began (the start of its clock) and when each event of
+// the record happened. It is the system clock (CLOCK_REALTIME) unless another source is put
+// in its place, such as a scripted clock in tests. Nothing the run measures reads it: that is
+// the run's clock (base/run_clock.h).
 #ifndef WAVOR_TIME_SOURCE_H
 #define WAVOR_TIME_SOURCE_H
 

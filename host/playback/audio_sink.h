@@ -17,7 +17,6 @@ struct SinkRequest {
     // Called for each buffer, on the sink's own thread: `frames` mono floats to fill.
     void (*fill)(void* user, float* out, uint32_t frames);
     void* user;
-    bool recording;  // a recording wants the sound even when no device plays it
 };
 
 // What the sink opened turned out to be.

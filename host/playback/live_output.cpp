@@ -70,7 +70,7 @@ LiveOutput::~LiveOutput() { close(); }
 
 LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string& error) {
     SinkRequest request = {name, speaker_.sample_rate(), period_frames_, &LiveOutput::fill,
-                           this, recording_ != nullptr};
+                           this};
     bool no_device = false;
     for (const SinkKind& kind : SINKS) {
         if (no_device && kind.device) continue;
@@ -147,10 +147,11 @@ void LiveOutput::render_buffer(float* out, uint32_t frames, int64_t now_ns) {
     uint64_t first = speaker_.rendered_frames();
     timeline_.buffer_started(first, now_ns, frames);
     speaker_.render(out, frames);
-    uint64_t from = record_from_.load(std::memory_order_acquire);
-    if (recording_ != nullptr && first + frames > from) {
-        size_t skip = from > first ? (size_t)(from - first) : 0;
-        recording_->push_nonblocking(out + skip, frames - skip);
+    // The limit is read first: once it is lifted, the start it was lifted with is seen.
+    uint64_t until = std::min(record_until_.load(std::memory_order_acquire), first + frames);
+    uint64_t from = std::max(record_from_.load(std::memory_order_acquire), first);
+    if (recording_ != nullptr && until > from) {
+        recording_->push_nonblocking(out + (from - first), (size_t)(until - from));
     }
 }
 

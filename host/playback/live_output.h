@@ -1,7 +1,7 @@
 // The speaker heard live: a PipeWire stream (when SDL would choose its PipeWire driver and a
 // server answers) or else an SDL audio device, whose callback renders the speaker, or, when
-// there is no device but a recording is wanted, a thread that renders by the wall clock so
-// the recording still fills in real time. Either way the samples rendered go to the
+// there is no device, a thread that renders by the wall clock so the run's clock goes on and
+// a recording still fills in real time. Either way the samples rendered go to the
 // recording as they are played (the recording is exactly what the speaker plays), and the
 // timeline tells port writes where "now" is in the audio.
 //
@@ -37,7 +37,7 @@ public:
 
     // Opens the audio device called `name` (empty: the default one), playing silence.
     // NoDevice (with the driver's reason in `error`) when there is none to be had, and then
-    // with a recording the wall clock paces the rendering; NoSuchName when `name` is not one
+    // and then the wall clock paces the rendering; NoSuchName when `name` is not one
     // of the driver's output devices.
     Opened open_device(const std::string& name, std::string& error);
     // Something renders the speaker: a device, or the clock pacing a recording.
@@ -61,6 +61,12 @@ public:
     // The recording starts at this frame of the speaker's (the tone's first): what is played
     // before it is not recorded. Until it is set, nothing is.
     void record_from_frame(uint64_t frame) { record_from_.store(frame, std::memory_order_release); }
+    // Nothing from this frame on is recorded (a suspend), until record_from_frame and
+    // record_to_the_end lift it: the recording then runs on without the pause.
+    void record_until_frame(uint64_t frame) {
+        record_until_.store(frame, std::memory_order_release);
+    }
+    void record_to_the_end() { record_until_.store(UINT64_MAX, std::memory_order_release); }
 
     // Waits (a little, never long) until everything up to `clock` has been rendered, so a
     // closing gate is heard before the sound stops.
@@ -97,6 +103,7 @@ private:
     std::atomic<uint32_t> last_callback_frames_{0};
     std::atomic<uint64_t> ran_dry_{0};
     std::atomic<uint64_t> record_from_{UINT64_MAX};
+    std::atomic<uint64_t> record_until_{UINT64_MAX};
 };
 
 #endif

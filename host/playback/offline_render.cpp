@@ -8,26 +8,20 @@ namespace {
 
 const size_t RENDER_CHUNK = 4800;
 
-OfflineRender* active = nullptr;  // the render behind the time source
-
-int64_t active_now_ns(void) { return active->now_ns(); }
-void active_sleep_until_ns(int64_t deadline_ns) { active->render_until_ns(deadline_ns); }
-
 }  // namespace
 
-OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording, int64_t start_ns)
-    : speaker_(speaker), recording_(recording), start_ns_(start_ns), buffer_(RENDER_CHUNK) {}
+OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording)
+    : speaker_(speaker), recording_(recording), buffer_(RENDER_CHUNK) {}
 
 int64_t OfflineRender::now_ns() const {
     uint64_t frames = speaker_.rendered_frames();
-    return start_ns_ +
-           (int64_t)((unsigned __int128)frames * NS_PER_SECOND / speaker_.sample_rate());
+    return (int64_t)((unsigned __int128)frames * NS_PER_SECOND / speaker_.sample_rate());
 }
 
 bool OfflineRender::render_until_ns(int64_t deadline_ns) {
-    if (deadline_ns <= start_ns_) return !recording_.failed();
+    if (deadline_ns <= 0) return !recording_.failed();
     // The first frame whose time is at or past the deadline.
-    uint64_t span = (uint64_t)(deadline_ns - start_ns_);
+    uint64_t span = (uint64_t)deadline_ns;
     uint64_t target =
         (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
                    NS_PER_SECOND);
@@ -41,9 +35,4 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
         done += frames;
     }
     return !recording_.failed();
-}
-
-TimeSource OfflineRender::time_source(OfflineRender& render) {
-    active = &render;
-    return {active_now_ns, active_sleep_until_ns};
 }

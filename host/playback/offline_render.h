@@ -9,32 +9,25 @@
 
 #include <vector>
 
-#include "base/time_source.h"
-
 class PcSpeaker;
 class RecordingWriter;
 
 class OfflineRender {
 public:
-    // The virtual clock starts at `start_ns` (wall time, rounded down to a hundredth).
-    OfflineRender(PcSpeaker& speaker, RecordingWriter& recording, int64_t start_ns);
+    OfflineRender(PcSpeaker& speaker, RecordingWriter& recording);
 
-    // The virtual time: the start plus the audio rendered so far.
+    // The render's time: the audio rendered so far.
     int64_t now_ns() const;
-    // Renders until the virtual time has reached `deadline_ns`. False when the recording
+    // Renders until the render's time has reached `deadline_ns`. False when the recording
     // cannot take any more.
     bool render_until_ns(int64_t deadline_ns);
     // The recording starts at this frame (the tone's first); until it is set, nothing is
     // recorded.
     void record_from_frame(uint64_t frame) { record_from_ = frame; }
 
-    // A time source that reads and advances this clock (one render at a time).
-    static TimeSource time_source(OfflineRender& render);
-
 private:
     PcSpeaker& speaker_;
     RecordingWriter& recording_;
-    int64_t start_ns_;
     std::vector<float> buffer_;
     uint64_t record_from_ = UINT64_MAX;
 };

@@ -6,7 +6,6 @@
 PacedClock::~PacedClock() { close(); }
 
 AudioSink::Opened PacedClock::open(const SinkRequest& request, SinkFigures&, std::string&) {
-    if (!request.recording) return Opened::Absent;
     fill_ = request.fill;
     user_ = request.user;
     rate_ = request.rate;

@@ -1,5 +1,5 @@
-// No device, but a recording: a thread of its own asks for each buffer when its time comes by
-// the wall clock, as a device would, so the recording still fills in real time.
+// No device: a thread of its own asks for each buffer when its time comes by the wall clock,
+// as a device would, so the run's clock goes on and a recording still fills in real time.
 #ifndef WAVOR_HOST_PACED_CLOCK_H
 #define WAVOR_HOST_PACED_CLOCK_H
 
@@ -16,7 +16,6 @@ public:
     PacedClock(const PacedClock&) = delete;
     PacedClock& operator=(const PacedClock&) = delete;
 
-    // Absent unless a recording wants the sound.
     Opened open(const SinkRequest& request, SinkFigures& figures, std::string& error) override;
     void start() override;
     void pause() override { paused_.store(true, std::memory_order_release); }

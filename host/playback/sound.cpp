@@ -7,11 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "playback/live_output.h"
 #include "playback/offline_render.h"
 #include "recording/recording_writer.h"
 #include "base/report.h"
+#include "base/run_clock.h"
 #include "base/run_end.h"
 #include "base/signals.h"
 #include "base/time_source.h"
@@ -30,15 +32,23 @@ std::unique_ptr<PcSpeaker> speaker;
 std::unique_ptr<RecordingWriter> recording;
 std::unique_ptr<LiveOutput> live;
 std::unique_ptr<OfflineRender> offline;
-TimeSource previous_time_source;
 
 std::atomic<int64_t> tone_start_ns{-1};
 std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
-// Where the tone started in the audio (its timer clock) and on the monotonic clock.
-uint64_t tone_start_clock = 0;
 std::atomic<uint64_t> recording_first_frame{0};
+// Where the tone started on the monotonic clock (moved on by every stop of the process).
 int64_t tone_start_wall_ns = 0;
+
+// The stretches of the speaker's clock that a suspend took out of the run (live): the run's
+// time and the recording skip them. Read and changed under pause_lock.
+struct Pause {
+    uint64_t from_clock, to_clock;
+};
+std::vector<Pause> pauses;
+std::mutex pause_lock;
+bool suspended = false;
+uint64_t suspended_from_clock = 0;
 
 // A device that has stopped asking for sound does not hold a --duration run forever: its tone
 // counts as sounding by the wall clock, this much later.
@@ -46,6 +56,59 @@ const int64_t STALLED_DEVICE_GRACE_NS = NS_PER_SECOND;
 
 int64_t ns_of_clock(uint64_t clock) {
     return (int64_t)((unsigned __int128)clock * NS_PER_SECOND / TIMER_CLOCK_HZ);
+}
+
+// The speaker's frame in which a write stamped `clock` is heard: the first at or after it.
+uint64_t frame_of_clock(uint64_t clock) {
+    return (uint64_t)(((unsigned __int128)clock * options.rate + TIMER_CLOCK_HZ - 1) /
+                      TIMER_CLOCK_HZ);
+}
+
+// The run's time at the speaker's `clock`, in timer clocks: the clock less every pause
+// before it (a clock inside a pause counts as the pause's start).
+uint64_t run_clocks_at(uint64_t clock) {
+    std::lock_guard<std::mutex> hold(pause_lock);
+    uint64_t skipped = 0;
+    for (const Pause& pause : pauses) {
+        if (clock >= pause.to_clock) {
+            skipped += pause.to_clock - pause.from_clock;
+        } else if (clock > pause.from_clock) {
+            skipped += clock - pause.from_clock;
+        }
+    }
+    if (suspended && clock > suspended_from_clock) skipped += clock - suspended_from_clock;
+    return clock - skipped;
+}
+
+// The frames of the speaker before `clock` that the recording left out for pauses.
+uint64_t frames_paused_before(uint64_t clock) {
+    std::lock_guard<std::mutex> hold(pause_lock);
+    uint64_t frame = frame_of_clock(clock);
+    uint64_t skipped = 0;
+    auto skip = [&](uint64_t from_clock, uint64_t to_clock) {
+        uint64_t from = frame_of_clock(from_clock), to = frame_of_clock(to_clock);
+        if (frame >= to) {
+            skipped += to - from;
+        } else if (frame > from) {
+            skipped += frame - from;
+        }
+    };
+    for (const Pause& pause : pauses) skip(pause.from_clock, pause.to_clock);
+    if (suspended) skip(suspended_from_clock, UINT64_MAX / 2);
+    return skipped;
+}
+
+// The run's clock: the rendered audio offline; live, the device's clock (or the paced one)
+// less the pauses.
+int64_t run_now_ns(void) { return sound_now_ns(); }
+
+int64_t run_advance_to_ns(int64_t deadline_ns) {
+    if (offline) {
+        offline->render_until_ns(deadline_ns);
+        return 0;
+    }
+    int64_t left = deadline_ns - sound_now_ns();
+    return left > 0 ? left : 0;
 }
 
 void recording_failed(void) {
@@ -104,9 +167,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
     }
     if (options.render) {
         CONTRACT(recording != nullptr, "the options refuse a render without --output");
-        int64_t start = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
-        offline = std::make_unique<OfflineRender>(*speaker, *recording, start);
-        previous_time_source = use_time_source(OfflineRender::time_source(*offline));
+        offline = std::make_unique<OfflineRender>(*speaker, *recording);
     } else if (!open_live_output(error)) {
         // The device is opened before the first page, playing silence until the tone starts:
         // a missing one is said once, before anything else, and one named that does not
@@ -114,6 +175,10 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording.reset();
         return false;
     }
+    // The run's time begins now, on a whole hundredth of the system's time, and from here on
+    // follows the audio alone.
+    int64_t start_utc = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
+    use_run_clock({run_now_ns, run_advance_to_ns}, start_utc);
     register_run_hooks({sound_end, sound_suspend, sound_resume, nullptr});
     return true;
 }
@@ -132,10 +197,7 @@ void sound_end(void) {
         }
         live.reset();
     }
-    if (offline) {
-        use_time_source(previous_time_source);
-        offline.reset();
-    }
+    if (offline) offline.reset();
     if (recording) {
         recording->close();
         if (recording->failed() && !recording->reader_gone()) {
@@ -183,7 +245,6 @@ uint64_t sound_tone_started(void) {
     bool recording_ready = !recording || open_recording();
     if (live && live->has_sink() && recording_ready) live->start();
     uint64_t clock = sound_clock_now();
-    tone_start_clock = clock;
     tone_start_wall_ns = monotonic_ns();
     // The recording begins where the tone does, not with the device's first buffer: at the
     // first frame at or after the opening edge, where its band-limited kernel starts (its
@@ -199,12 +260,43 @@ uint64_t sound_tone_started(void) {
 
 void sound_suspend(void) {
     if (!live) return;
+    if (tone_start_ns.load(std::memory_order_acquire) >= 0) {
+        // The run pauses where the gate has just closed: the recording leaves out the
+        // closing and the silence after it, and goes on with the tone after the resume.
+        uint64_t clock = sound_clock_now();
+        {
+            std::lock_guard<std::mutex> hold(pause_lock);
+            suspended = true;
+            suspended_from_clock = clock;
+        }
+        live->record_until_frame(frame_of_clock(clock));
+    }
     live->wait_rendered(sound_clock_now());
     live->pause();
 }
 
 void sound_resume(void) {
-    if (live) live->resume();
+    if (!live) return;
+    live->resume();
+    if (tone_start_ns.load(std::memory_order_acquire) < 0) return;
+    // The speaker goes on from here (the gate given back now is stamped here too).
+    uint64_t clock = sound_clock_now();
+    bool was_suspended;
+    {
+        std::lock_guard<std::mutex> hold(pause_lock);
+        was_suspended = suspended;
+        if (suspended && clock > suspended_from_clock) {
+            pauses.push_back({suspended_from_clock, clock});
+        }
+        suspended = false;
+    }
+    if (was_suspended) {
+        live->record_from_frame(frame_of_clock(clock));
+        live->record_to_the_end();
+    }
+    // A stop (Ctrl-Z, or SIGSTOP from outside) is no stall of the device: the wall clock
+    // that overtakes a stalled one starts again from here.
+    tone_start_wall_ns = monotonic_ns() - (sound_now_ns() - tone_start_ns.load());
 }
 
 uint64_t sound_new_underruns(void) {
@@ -216,7 +308,20 @@ uint64_t sound_new_underruns(void) {
     return ran_dry > noted ? ran_dry - noted : 0;
 }
 
-int64_t sound_now_ns(void) { return offline ? offline->now_ns() : monotonic_ns(); }
+int64_t sound_now_ns(void) {
+    if (offline) return offline->now_ns();
+    return ns_of_clock(run_clocks_at(sound_clock_now()));
+}
+
+int64_t sound_run_ns_at(uint64_t clock) {
+    if (offline) {
+        // A render's writes fall on frame boundaries, stamped with clocks rounded down: its
+        // time is counted in whole frames, so a hold of 3.01 s is exactly that.
+        return (int64_t)((unsigned __int128)frame_of_clock(clock) * NS_PER_SECOND / options.rate);
+    }
+    unsigned __int128 scaled = (unsigned __int128)run_clocks_at(clock) * NS_PER_SECOND;
+    return (int64_t)((scaled + TIMER_CLOCK_HZ / 2) / TIMER_CLOCK_HZ);
+}
 
 int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }
 
@@ -226,7 +331,7 @@ int64_t sound_tone_sounded_ns(void) {
     if (offline) return offline->now_ns() - start;
     int64_t by_wall = monotonic_ns() - tone_start_wall_ns;
     if (!live || !live->running()) return by_wall;
-    int64_t by_audio = ns_of_clock(live->clock_now() - tone_start_clock);
+    int64_t by_audio = sound_now_ns() - start;
     by_wall -= STALLED_DEVICE_GRACE_NS;
     return by_audio > by_wall ? by_audio : by_wall;
 }
@@ -235,9 +340,7 @@ int64_t sound_recording_frame_at(uint64_t clock) {
     if (options.output.empty()) return -1;
     // The recording begins with the tone's first frame.
     const uint64_t first_recorded_frame = recording_first_frame.load(std::memory_order_acquire);
-    const uint64_t timer_hz = TIMER_CLOCK_X100 / 100;
-    uint64_t frame =
-        (uint64_t)(((unsigned __int128)clock * options.rate + timer_hz - 1) / timer_hz);
+    uint64_t frame = frame_of_clock(clock) - frames_paused_before(clock);
     return frame < first_recorded_frame ? 0 : (int64_t)(frame - first_recorded_frame);
 }
 

@@ -42,9 +42,11 @@ uint64_t sound_new_underruns(void);
 void sound_suspend(void);
 void sound_resume(void);
 
-// The time a run's length is counted in: the rendered audio's offline, the monotonic clock
-// live.
+// The run's time (the run clock, see base/run_clock.h): the rendered audio offline; live, the
+// device's clock (or the paced one) less what a suspend took out. 0 until the tone starts.
 int64_t sound_now_ns(void);
+// The run's time at which a port write stamped `clock` is heard.
+int64_t sound_run_ns_at(uint64_t clock);
 // When the tone first started, in sound_now_ns's time; -1 before.
 int64_t sound_tone_start_ns(void);
 // How long the tone has sounded since it first started (-1 before): in the audio's own time,

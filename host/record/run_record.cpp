@@ -10,6 +10,7 @@
 #include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
+#include "base/signals.h"
 #include "base/time_source.h"
 #include "base/time_units.h"
 #include "record/label_track.h"
@@ -38,6 +39,7 @@ struct Record {
     std::vector<uint64_t> tone_ends;  // the clock each tone of `rows` ended at (0: sounding)
     std::vector<CuePoint> cues;
     uint64_t (*gate_closed_clock)(void) = nullptr;
+    bool suspended = false;  // a suspend row written, its resume not yet
 };
 
 Record record;
@@ -45,21 +47,9 @@ std::recursive_mutex record_lock;
 
 const uint64_t TIMER_HZ = TIMER_CLOCK_X100 / 100;
 
-// The speaker's frame in which `clock` is heard.
-uint64_t frame_of(uint64_t clock) {
-    return (uint64_t)(((unsigned __int128)clock * sound_rate() + TIMER_HZ - 1) / TIMER_HZ);
-}
-
-// Time since the first tone. A render's writes fall on frame boundaries, whose clock stamps
-// are rounded down to whole clocks: its time is counted in frames, so a hold of 3.01 s is
-// exactly that.
+// The run's time since the first tone.
 int64_t since_first_ns(uint64_t clock) {
-    if (record.offline) {
-        uint64_t frames = frame_of(clock) - frame_of(record.first_clock);
-        return (int64_t)((unsigned __int128)frames * NS_PER_SECOND / sound_rate());
-    }
-    unsigned __int128 scaled = (unsigned __int128)(clock - record.first_clock) * NS_PER_SECOND;
-    return (int64_t)((scaled + TIMER_HZ / 2) / TIMER_HZ);
+    return sound_run_ns_at(clock) - sound_run_ns_at(record.first_clock);
 }
 
 int64_t utc_at(uint64_t clock) {
@@ -188,6 +178,34 @@ void complete_record(void) {
     }
 }
 
+// A row for a pause of the run at the run's time where it paused (the run's clock stands
+// still meanwhile): its `utc` is when it happened, `utc_ns`.
+void write_pause_row(const char* event, int64_t utc_ns) {
+    if (!record.started || record.stopped) return;
+    uint64_t clock = sound_clock_now();
+    if (clock < record.first_clock) clock = record.first_clock;
+    ToneRow row = row_at(clock, event);
+    if (!record.offline) row.utc_ns = utc_ns;
+    add_row(row);
+}
+
+void note_suspend(void) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    write_pause_row("suspend", host_time_now_ns());
+    record.suspended = true;
+}
+
+void note_resume(void) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    int64_t now = host_time_now_ns();
+    // A stop from outside (SIGSTOP) is seen only now: its suspend row goes first, at when it
+    // began.
+    if (!record.suspended)
+        write_pause_row("suspend", now - (monotonic_ns() - stop_began_monotonic_ns()));
+    write_pause_row("resume", now);
+    record.suspended = false;
+}
+
 }  // namespace
 
 void run_record_begin(const RecordOptions& options, const std::string& title,
@@ -200,7 +218,7 @@ void run_record_begin(const RecordOptions& options, const std::string& title,
     record.log_format = log_format_for(options.log);
     record.log = RecordFile(options.log);
     record.labels = RecordFile(options.labels);
-    register_run_hooks({complete_record, nullptr, nullptr, nullptr});
+    register_run_hooks({complete_record, note_suspend, note_resume, nullptr});
 }
 
 void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t closed_clock) {

@@ -5,6 +5,7 @@
 // key read, which could never be answered, ends the run as an ordinary end.
 #include <errno.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/run_end.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Input wakes the wait at once, so this bounds only how often an idle loop polls: a hundred
 // times a second.
-const int KEY_TEST_WAIT_MS = 10;
+const int64_t KEY_TEST_WAIT_NS = 10 * NS_PER_MILLISECOND;
 
 KeyDecoder decoder;
 bool input_ended = false;
@@ -31,17 +32,19 @@ void mark_input_ended(void) {
     decoder.end_of_input();
 }
 
-// Waits at most `timeout_ms` (-1: without limit) for input, a signal or the end of an
-// escape wait, and passes what arrived to the decoder.
-void gather_input(int timeout_ms) {
+// Waits at most `timeout_ns` (-1: without limit) for input, a signal or the end of an
+// escape wait, and passes what arrived to the decoder, stamped with when it came.
+void gather_input(int64_t timeout_ns) {
     int64_t deadline = decoder.deadline_ns();
     if (deadline >= 0) {
-        int64_t left_ms = (deadline - monotonic_ns() + NS_PER_MILLISECOND - 1) / NS_PER_MILLISECOND;
-        if (left_ms < 0) left_ms = 0;
-        if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = (int)left_ms;
+        int64_t left_ns = deadline - monotonic_ns();
+        if (left_ns < 0) left_ns = 0;
+        if (timeout_ns < 0 || left_ns < timeout_ns) timeout_ns = left_ns;
     }
-    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    int ready = poll(waits, signal_wake_fd() >= 0 ? 2 : 1, timeout_ms);
+    // Standard input at its end is not watched: it would answer at once, again and again.
+    pollfd waits[2] = {{input_ended ? -1 : STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    timespec timeout = {(time_t)(timeout_ns / NS_PER_SECOND), (long)(timeout_ns % NS_PER_SECOND)};
+    int ready = ppoll(waits, 2, timeout_ns < 0 ? nullptr : &timeout, nullptr);
     if (ready < 0 || waits[1].revents != 0) handle_pending_signals();
     if (ready > 0 && waits[0].revents != 0) {
         uint8_t bytes[256];
@@ -56,16 +59,11 @@ void gather_input(int timeout_ms) {
     decoder.expire(monotonic_ns());
 }
 
-// A pause that a signal can cut short.
-void pause_ms(int milliseconds) {
-    pollfd wait = {signal_wake_fd(), POLLIN, 0};
-    poll(&wait, wait.fd >= 0 ? 1 : 0, milliseconds);
-    handle_pending_signals();
-}
-
 }  // namespace
 
 void answer_next_key_test_at_once(void) { next_test_at_once = true; }
+
+void wait_for_input_ns(int64_t ns) { gather_input(ns); }
 
 extern "C" bool key_waiting(void) {
     handle_pending_signals();
@@ -76,15 +74,15 @@ extern "C" bool key_waiting(void) {
     if (scripted_key_test(at_once, &scripted_waiting)) return scripted_waiting;
     if (decoder.has_key()) return true;
     if (input_ended) {
-        if (!at_once) pause_ms(KEY_TEST_WAIT_MS);
+        if (!at_once) gather_input(KEY_TEST_WAIT_NS);
         return false;
     }
-    gather_input(at_once ? 0 : KEY_TEST_WAIT_MS);
+    gather_input(at_once ? 0 : KEY_TEST_WAIT_NS);
     // An Esc still waiting for the rest of a sequence is settled here, at most the escape
     // wait later: the bytes may have lain unread through a whole hold, and answering "no
     // key" now would let the sweep begin another one before the Esc counts.
     while (!decoder.has_key() && decoder.deadline_ns() >= 0 && !input_ended) {
-        gather_input(KEY_TEST_WAIT_MS);
+        gather_input(KEY_TEST_WAIT_NS);
     }
     return decoder.has_key();
 }

@@ -309,9 +309,11 @@ TEST_P(WaysOut, LeavesNothingBehind) {
     // The device plays silence while the pages show; the recording begins with the tone.
     ASSERT_LE(recording.samples.size(), played.size());
     if (way.setting == Setting::TerminalJob) {
-        // While the device is paused SDL plays silence of its own, which the recording (fed by
-        // what the speaker renders) does not hold: a few buffers of it at most.
-        EXPECT_GE(recording.samples.size() + 4 * 256 + sound_e2e::leading_zeros(played),
+        // The suspend is no part of the recording: it leaves out the closing gate and the
+        // quiet periods (320 frames each) played after it before the device pauses, at most
+        // five counted from where the run paused, and while the device is paused SDL plays
+        // silence of its own, a few of its buffers of 256 at most.
+        EXPECT_GE(recording.samples.size() + 5 * 320 + 4 * 256 + sound_e2e::leading_zeros(played),
                   played.size());
     } else {
         size_t pages = played.size() - recording.samples.size();

@@ -1,5 +1,6 @@
-// The host clock on a scripted time source: both readings from one instant, in UTC, and the
-// hold timer's composed clock following real time across hours, midnight and any zone.
+// The host clock on a scripted run clock: both readings from one instant, in UTC, and the
+// hold timer's composed clock following the run's time across hours, midnight and any zone,
+// whatever the system clock does meanwhile.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_clock.h"
 #include "base/time_source.h"
 #include "platform.h"
 #include "sound/hold_timer.h"
@@ -23,7 +25,8 @@ int64_t at(int hour, int minute, int second, int hundredths, int day = 0) {
            NS_PER_HUNDREDTH;
 }
 
-// A clock that stands still between readings unless moved; sleeping moves it to the deadline.
+// A run clock that stands still between readings unless moved; a wait moves it to the
+// deadline. Started at 0 UTC, its time is the readings' UTC time.
 struct ScriptedTime {
     static inline int64_t now = 0;
     static inline int64_t step_per_reading = 0;
@@ -36,16 +39,17 @@ struct ScriptedTime {
         now += step_per_reading;
         return answer;
     }
-    static void sleep_until(int64_t deadline) {
+    static int64_t advance_to(int64_t deadline) {
         sleeps.push_back(deadline);
         if (now < deadline) now = deadline;
+        return 0;
     }
 };
 
 class HostClock : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = use_time_source({ScriptedTime::read, ScriptedTime::sleep_until});
+        previous_ = use_run_clock({ScriptedTime::read, ScriptedTime::advance_to}, 0);
         // A reading far from every test's instants, so none starts equal to the last.
         ScriptedTime::now = at(3, 33, 33, 33, -1000);
         ScriptedTime::step_per_reading = 0;
@@ -54,7 +58,7 @@ protected:
         ScriptedTime::sleeps.clear();
     }
     void TearDown() override {
-        use_time_source(previous_);
+        use_run_clock(previous_, 0);
         if (had_tz_) {
             setenv("TZ", saved_tz_.c_str(), 1);
         } else {
@@ -71,7 +75,7 @@ protected:
     }
 
 private:
-    TimeSource previous_{};
+    RunClock previous_{};
     bool had_tz_ = false;
     std::string saved_tz_;
 };
@@ -167,5 +171,32 @@ TEST_F(HostClock, AHoldMakesAboutOneReadingPerHundredth) {
     EXPECT_LT(ScriptedTime::now, at(11, 0, 1, 3));
     EXPECT_LE(ScriptedTime::readings, 3 * 202);
 }
+
+// The system's clock, stepped by `step_ns` once the hold has begun (an NTP step, a user
+// setting the date): the run's clock alone decides the hold.
+struct SteppedSystemClock {
+    static inline int64_t base = 0;
+    static inline int64_t step_ns = 0;
+    static int64_t read(void) { return ScriptedTime::readings > 0 ? base + step_ns : base; }
+    static void sleep_until(int64_t) {}
+};
+
+class ClockSteps : public HostClock, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(ClockSteps, AStepOfTheSystemClockInsideAHoldChangesNothing) {
+    SteppedSystemClock::base = at(10, 0, 0, 0);
+    SteppedSystemClock::step_ns = GetParam();
+    TimeSource system =
+        use_time_source({SteppedSystemClock::read, SteppedSystemClock::sleep_until});
+    ScriptedTime::now = at(10, 0, 0, 0);
+    ScriptedTime::step_per_reading = 1'000;
+    hold_hundredths(200);
+    use_time_source(system);
+    EXPECT_GE(ScriptedTime::now, at(10, 0, 2, 1));
+    EXPECT_LT(ScriptedTime::now, at(10, 0, 2, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClockSteps,
+                         ::testing::Values(-10 * 1'000'000'000LL, 3600 * 1'000'000'000LL));
 
 }  // namespace

@@ -1,0 +1,124 @@
+// One clock for the whole run: a suspend pauses it, so holds, --duration, the log and the
+// recording all go on from where they were, and the recording has no gap for the stop.
+#include <math.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_measure.h"
+#include "private_sound_server.h"
+#include "record_files.h"
+#include "sound_run.h"
+#include "wavor_session.h"
+
+namespace sound_e2e {
+namespace {
+
+using namespace e2e;
+
+const std::vector<std::string> DISK_DEVICE = {"SDL_AUDIODRIVER=disk",
+                                              "SDL_DISKAUDIOFILE=/dev/null"};
+const int RATE = 48000;
+
+long long frame_of(const Row& row) { return atoll(row.at("frame").c_str()); }
+double seconds_of(const Row& row) { return atof(row.at("seconds").c_str()); }
+
+// Seconds from 1970 of a row's utc ("2026-12-23T19:05:02.417Z"), to the millisecond.
+double utc_seconds_of(const Row& row) {
+    const std::string& utc = row.at("utc");
+    tm parts = {};
+    strptime(utc.c_str(), "%Y-%m-%dT%H:%M:%S", &parts);
+    return (double)timegm(&parts) + atof(utc.c_str() + 19);
+}
+
+// The longest stretch of digital near-silence in samples[from, to).
+size_t longest_quiet(const std::vector<float>& samples, size_t from, size_t to) {
+    size_t longest = 0, run = 0;
+    for (size_t i = from; i < to && i < samples.size(); ++i) {
+        run = fabsf(samples[i]) < 0.02f ? run + 1 : 0;
+        if (run > longest) longest = run;
+    }
+    return longest;
+}
+
+// Waits until the run has stopped (state T), for at most two seconds.
+bool stopped(WavorSession& run) {
+    for (int i = 0; i < 100 && run.process_state() != 'T'; ++i) run.pause(20ms);
+    return run.process_state() == 'T';
+}
+
+// The suspend and resume rows of a stop of `pause_s`: the run's time and the recording's frame
+// stand still across it, its utc moves by the pause.
+void expect_a_pause(const Row& suspend, const Row& resume, double pause_s) {
+    EXPECT_EQ(suspend.at("event"), "suspend");
+    EXPECT_EQ(resume.at("event"), "resume");
+    EXPECT_EQ(suspend.at("seconds"), resume.at("seconds"));
+    EXPECT_EQ(suspend.at("frame"), resume.at("frame"));
+    double utc_apart = utc_seconds_of(resume) - utc_seconds_of(suspend);
+    EXPECT_GT(utc_apart, pause_s - 0.1);
+    EXPECT_LT(utc_apart, pause_s + 1.5);
+}
+
+// Ctrl-Z a second into the first of three 4-second holds, continued five seconds later: every
+// hold still lasts its 4.01 s of sound, in the log and in the recording, which runs on
+// without a gap where the run was stopped.
+TEST(RunClock, CtrlZInAHoldPausesItAndTheRecordingRunsOnWithoutAGap) {
+    ScratchFolder folder;
+    std::string wav = folder.path("z.wav"), log = folder.path("z.csv");
+    auto run = WavorSession::in_terminal(Launch{
+        {"--yes", "--output=" + wav, "--log=" + log, "35", "37", "/S:4", "/C:1"}, DISK_DEVICE,
+        /*as_job=*/true});
+    ASSERT_TRUE(run->wait_for("Frequency requested= 35 Hz")) << run->output();
+    run->pause(1000ms);
+    run->send("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(stopped(*run)) << run->output();
+    run->pause(5000ms);
+    run->signal(SIGCONT);
+    EXPECT_EQ(run->wait_exit(20s), ExitStatus::code(0)) << run->output();
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_EQ(rows.size(), 6u) << read_text(log);
+    EXPECT_EQ(rows[0].at("event"), "start");
+    expect_a_pause(rows[1], rows[2], 5.0);
+    EXPECT_NEAR(seconds_of(rows[1]), 1.0, 0.3);
+    const char* tones[] = {"start", "step", "step", "stop"};
+    const size_t tone_rows[] = {0, 3, 4, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        const Row& row = rows[tone_rows[i]];
+        SCOPED_TRACE("row " + std::to_string(tone_rows[i]));
+        EXPECT_EQ(row.at("event"), tones[i]);
+        // Each hold: 4.01 s of the run's time (a poll's wake-up late at most).
+        EXPECT_NEAR(seconds_of(row), 4.01 * (double)i, 0.002);
+        EXPECT_NEAR((double)frame_of(row), 4.01 * RATE * (double)i, 0.002 * RATE);
+    }
+
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened);
+    ASSERT_GE((long long)recording.samples.size(), frame_of(rows[5]));
+    // No silence anywhere in the three tones: a 35 Hz square's flat halves are far from zero.
+    EXPECT_LT(longest_quiet(recording.samples, 64, (size_t)frame_of(rows[5]) - 64), 48u);
+    // Each tone is there, for the whole of its hold: the first on both sides of the stop (the
+    // gate given back after it starts the square afresh).
+    struct Stretch {
+        size_t tone_row;
+        long long from, to;
+    };
+    long long paused_at = frame_of(rows[1]);
+    const Stretch stretches[] = {{0, 0, paused_at},
+                                 {0, paused_at, frame_of(rows[3])},
+                                 {3, frame_of(rows[3]), frame_of(rows[4])},
+                                 {4, frame_of(rows[4]), frame_of(rows[5])}};
+    for (const Stretch& stretch : stretches) {
+        double hz = 1193180.0 / atoi(rows[stretch.tone_row].at("divisor").c_str());
+        double measured = measure_frequency(recording.samples.data() + stretch.from + 2000,
+                                            (size_t)(stretch.to - stretch.from - 4000), RATE);
+        EXPECT_NEAR(measured, hz, 0.05) << "from frame " << stretch.from;
+    }
+}
+
+}  // namespace
+}  // namespace sound_e2e
