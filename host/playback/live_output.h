@@ -37,10 +37,10 @@ public:
 
     // Opens the audio device called `name` (empty: the default one), playing silence.
     // NoDevice (with the driver's reason in `error`) when there is none to be had, and then
-    // and then the wall clock paces the rendering; NoSuchName when `name` is not one
-    // of the driver's output devices.
+    // the wall clock paces the rendering; NoSuchName when `name` is not one of the driver's
+    // output devices.
     Opened open_device(const std::string& name, std::string& error);
-    // Something renders the speaker: a device, or the clock pacing a recording.
+    // Something renders the speaker: a device, or the paced clock.
     bool has_sink() const { return sink_ != nullptr; }
     // The tone begins: the speaker is rendered from now on.
     void start();
