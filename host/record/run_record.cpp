@@ -180,7 +180,7 @@ void complete_record(void) {
 
 // A row for a pause of the run at the run's time where it paused (the run's clock stands
 // still meanwhile): its `utc` is when it happened, `utc_ns`.
-void write_pause_row(const char* event, int64_t utc_ns) {
+void write_pause_row(RowEvent event, int64_t utc_ns) {
     if (!record.started || record.stopped) return;
     uint64_t clock = sound_clock_now();
     if (clock < record.first_clock) clock = record.first_clock;
@@ -191,7 +191,7 @@ void write_pause_row(const char* event, int64_t utc_ns) {
 
 void note_suspend(void) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
-    write_pause_row("suspend", host_time_now_ns());
+    write_pause_row(RowEvent::Suspend, host_time_now_ns());
     record.suspended = true;
 }
 
@@ -201,8 +201,8 @@ void note_resume(void) {
     // A stop from outside (SIGSTOP) is seen only now: its suspend row goes first, at when it
     // began.
     if (!record.suspended)
-        write_pause_row("suspend", now - (monotonic_ns() - stop_began_monotonic_ns()));
-    write_pause_row("resume", now);
+        write_pause_row(RowEvent::Suspend, now - (monotonic_ns() - stop_began_monotonic_ns()));
+    write_pause_row(RowEvent::Resume, now);
     record.suspended = false;
 }
 

@@ -20,6 +20,8 @@ std::string event_text(RowEvent event) {
         case RowEvent::Turn: return "turn";
         case RowEvent::Stop: return "stop";
         case RowEvent::Underrun: return "underrun";
+        case RowEvent::Suspend: return "suspend";
+        case RowEvent::Resume: return "resume";
     }
     return "";
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 // What a row records: a tone (its first, a retune by key, a sweep's step or turn), the stop,
-// or a note (an underrun of the sound device).
-enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun };
+// or a note (an underrun of the sound device, a suspend of the run and its resume).
+enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun, Suspend, Resume };
 
 struct ToneRow {
     int64_t utc_ns = 0;      // wall time of the change (a render's own clock in a render)
@@ -25,7 +25,7 @@ struct ToneRow {
 };
 
 // The texts of the columns, as the log, the labels and the plot show them.
-std::string event_text(RowEvent event);              // start, retune, step, turn, stop, underrun
+std::string event_text(RowEvent event);              // start, retune, ..., suspend, resume
 std::string utc_text(int64_t utc_ns);                // 2026-12-23T19:05:02.417Z
 std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, for a person
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)
