@@ -11,9 +11,13 @@
 // arithmetic (sample n sits at clock n * clock_rate / sample_rate), so a tone keeps its exact
 // frequency and phase however long it plays.
 //
-// Levels are whole numbers (the speaker's are -1, 0 and +1); a sample is the band-limited level
-// times `scale`. The output lags the steps by delay_samples() (half the kernel), the same for
-// every step.
+// Levels are whole numbers (the speaker's are -1, 0 and +1, and the sum of the steps stays
+// within +-2^20); a sample is the band-limited level times `scale`. The output lags the steps by
+// delay_samples() (half the kernel), the same for every step.
+//
+// Reading costs little where a square wave spends most of its time: between one step's kernel
+// and the next the level is held, and those samples are written as one value, not summed. The
+// buffer keeps the spans of samples the kernels reach for that.
 #ifndef WAVOR_HOST_BAND_LIMITED_BUFFER_H
 #define WAVOR_HOST_BAND_LIMITED_BUFFER_H
 
@@ -26,6 +30,7 @@ class BandLimitedBuffer {
 public:
     static constexpr int KERNEL_WIDTH = 48;  // samples a step is spread over
     static constexpr int PHASES = 256;       // sub-sample phases tabled (interpolated between)
+    static constexpr int TAPS = KERNEL_WIDTH + 1;  // samples one step's kernel changes
 
     // `capacity` is the number of samples the buffer holds unread; steps may be added up to
     // that far past the first unread sample.
@@ -44,6 +49,10 @@ public:
     // L * (2 * step_peak() - 1) times `scale`.
     static double step_peak();
     static double total_variation();
+    // Row `phase` (0 .. PHASES) of the kernel table: what a step of one level, phase / PHASES
+    // of a sample past a sample, adds to the differences of the TAPS samples after it, in
+    // fixed point. Each row sums to exactly one level.
+    static const int32_t* kernel_row(int phase);
 
     // Adds a step of `delta` levels at `clock`. Steps come in time order, none before the last
     // end_frame() time and none more than capacity() samples past the first unread sample.
@@ -63,6 +72,17 @@ public:
     size_t read_samples(float* out, size_t count);
 
 private:
+    // Samples [begin, end) (absolute) whose differences a kernel has touched; outside every
+    // span the differences are 0.
+    struct Span {
+        uint64_t begin, end;
+    };
+    void note_span(uint64_t begin);
+    // Reads samples `from` .. `to` (indices into deltas_) of a span, leaving their
+    // differences 0.
+    void integrate(size_t from, size_t to, float* out);
+    float sample_of(int64_t level) const { return static_cast<float>(static_cast<double>(level) * scale_); }
+
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
@@ -74,6 +94,9 @@ private:
     uint64_t frame_clock_ = 0;     // the last end_frame() time
     uint64_t step_clock_ = 0;      // the last step's time
     int64_t level_ = 0;            // the integrated differences, in fixed point
+    int64_t steps_level_ = 0;      // the sum of every step added, in levels
+    std::vector<Span> spans_;      // a ring of the spans not yet read, in time order
+    size_t span_head_ = 0, span_count_ = 0;
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "pc/band_limited_buffer.h"
+#include "pc/timer_channel2.h"
 
 namespace {
 
@@ -98,6 +100,157 @@ TEST(BandLimitedBuffer, AStepShapeIsTheSameAtEveryPhaseUpToItsPlace) {
         EXPECT_GT(BandLimitedBuffer::step_peak(), 1.05);  // the ripple is there to be measured
     }
 }
+
+// The buffer as it was computed before plateaus were filled and taps worked in 32 bits: every
+// tap interpolated in 64 bits, every sample the running sum of its differences. The buffer
+// must read exactly these samples.
+class ReferenceBuffer {
+public:
+    ReferenceBuffer(uint32_t rate, float scale) : rate_(rate) {
+        for (int k = 0; k < BandLimitedBuffer::TAPS; ++k) unit_ += BandLimitedBuffer::kernel_row(0)[k];
+        scale_ = double(scale) / double(unit_);
+    }
+
+    void add_step(uint64_t clock, int delta) {
+        const int taps = BandLimitedBuffer::TAPS, centre = taps / 2;
+        unsigned __int128 position = (unsigned __int128)clock * rate_;
+        uint64_t sample = uint64_t(position / TIMER_CLOCK_HZ);
+        uint64_t remainder = uint64_t(position % TIMER_CLOCK_HZ);
+        if (deltas_.size() < sample + 1 + taps) deltas_.resize(sample + 1 + taps, 0);
+        uint64_t fine = (remainder * (uint64_t(BandLimitedBuffer::PHASES) << 16)) / TIMER_CLOCK_HZ;
+        int p = int(fine >> 16);
+        int64_t t = int64_t(fine & 0xFFFF);
+        const int32_t* a = BandLimitedBuffer::kernel_row(p);
+        const int32_t* b = BandLimitedBuffer::kernel_row(p + 1);
+        int64_t* out = &deltas_[sample + 1];
+        int64_t row_sum = 0;
+        for (int k = 0; k < taps; ++k) {
+            int64_t tap = a[k] + ((int64_t(b[k] - a[k]) * t) >> 16);
+            row_sum += tap;
+            out[k] += tap * delta;
+        }
+        out[centre] += (unit_ - row_sum) * delta;
+    }
+
+    std::vector<float> samples(size_t count) {
+        deltas_.resize(std::max(deltas_.size(), count), 0);
+        std::vector<float> out(count);
+        int64_t level = 0;
+        for (size_t j = 0; j < count; ++j) {
+            level += deltas_[j];
+            out[j] = float(double(level) * scale_);
+        }
+        return out;
+    }
+
+private:
+    uint32_t rate_;
+    int64_t unit_ = 0;
+    double scale_;
+    std::vector<int64_t> deltas_;
+};
+
+// What the program does to the speaker in one case: a divisor from the start, retuned every
+// `retune_ms` by `retune_by` (a sweep), the speaker gated off and on every `gate_ms`.
+struct SpeakerScript {
+    uint32_t rate;
+    uint32_t divisor;  // 65536 as the timer takes a count of 0
+    int retune_by;
+    int retune_ms;
+    int gate_ms;
+};
+
+std::vector<LevelTransition> transitions(const SpeakerScript& script, uint64_t end_clock) {
+    std::vector<LevelTransition> out;
+    auto sink = [&](LevelTransition t) { out.push_back(t); };
+    TimerChannel2 timer;
+    auto set_divisor = [&](uint32_t divisor) {
+        timer.write_control(CHANNEL2_SQUARE_WAVE, sink);
+        timer.write_count(uint8_t(divisor), sink);
+        timer.write_count(uint8_t(divisor >> 8), sink);
+    };
+    set_divisor(script.divisor);
+    timer.set_port61(SPEAKER_BITS, sink);
+    uint32_t divisor = script.divisor;
+    bool on = true;
+    const uint64_t ms = TIMER_CLOCK_HZ / 1000;
+    uint64_t next_retune = script.retune_ms > 0 ? script.retune_ms * ms : UINT64_MAX;
+    uint64_t next_gate = script.gate_ms > 0 ? script.gate_ms * ms + 17 : UINT64_MAX;
+    for (;;) {
+        uint64_t next = std::min({next_retune, next_gate, end_clock});
+        timer.advance(next, sink);
+        if (next == end_clock) return out;
+        if (next == next_retune) {
+            divisor = uint32_t(std::clamp<int64_t>(int64_t(divisor) + script.retune_by, 2, 65536));
+            set_divisor(divisor);
+            next_retune += script.retune_ms * ms;
+        }
+        if (next == next_gate) {
+            on = !on;
+            timer.set_port61(on ? SPEAKER_BITS : 0, sink);
+            next_gate += script.gate_ms * ms;
+        }
+    }
+}
+
+class BandLimitedBufferAgainstReference : public ::testing::TestWithParam<SpeakerScript> {};
+
+TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBit) {
+    // Frames and reads of many lengths, some reads ending inside a kernel's span, as the
+    // renderer and other callers make them.
+    const SpeakerScript script = GetParam();
+    const size_t total = 3 * script.rate;
+    const uint64_t end_clock = uint64_t(total) * TIMER_CLOCK_HZ / script.rate;
+    const float scale = 0.4f;
+    std::vector<LevelTransition> steps = transitions(script, end_clock);
+    ASSERT_GT(steps.size(), 10u);
+
+    ReferenceBuffer reference(script.rate, scale);
+    BandLimitedBuffer buffer(script.rate, TIMER_CLOCK_HZ, 8192, scale);
+    std::vector<float> got;
+    const size_t frames[] = {480, 1, 4096, 7, 333, 2048, 49, 50};
+    size_t next_step = 0, pattern = 0;
+    int level = 0;
+    while (got.size() < total) {
+        size_t frame = std::min(frames[pattern++ % std::size(frames)], total - got.size());
+        uint64_t clock = uint64_t(got.size() + frame) * TIMER_CLOCK_HZ / script.rate;
+        for (; next_step < steps.size() && steps[next_step].clock <= clock; ++next_step) {
+            const LevelTransition& t = steps[next_step];
+            buffer.add_step(t.clock, t.level - level);
+            reference.add_step(t.clock, t.level - level);
+            level = t.level;
+        }
+        buffer.end_frame(clock);
+        for (size_t part : {buffer.samples_available() / 3, buffer.samples_available()}) {
+            std::vector<float> out(part);
+            out.resize(buffer.read_samples(out.data(), part));
+            got.insert(got.end(), out.begin(), out.end());
+        }
+    }
+    got.resize(total);
+    std::vector<float> expected = reference.samples(total);
+    for (size_t n = 0; n < total; ++n)
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
+            << "sample " << n << ": " << got[n] << " against " << expected[n];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BandLimitedBufferAgainstReference,
+    ::testing::Values(SpeakerScript{48000, 34091, 0, 0, 0},    // 35 Hz: long plateaus
+                      SpeakerScript{48000, 2712, 0, 0, 0},     // 440 Hz: kernels nearly touch
+                      SpeakerScript{44100, 2711, 0, 0, 0},     // an odd divisor: uneven halves
+                      SpeakerScript{192000, 65536, 0, 0, 0},   // the lowest tone
+                      SpeakerScript{96000, 2, 0, 0, 0},        // kernels over kernels
+                      SpeakerScript{22050, 34091, -1100, 10, 0},  // a sweep up to 1 kHz
+                      SpeakerScript{48000, 200, 97, 3, 0},        // a sweep down, retuned often
+                      SpeakerScript{48000, 2712, 0, 0, 7},        // gated off and on
+                      SpeakerScript{44100, 9000, -301, 11, 13}),  // both at once
+    [](const ::testing::TestParamInfo<SpeakerScript>& info) {
+        const SpeakerScript& s = info.param;
+        return std::to_string(s.rate) + "Hz_divisor" + std::to_string(s.divisor) +
+               (s.retune_ms ? "_sweep" + std::to_string(s.retune_ms) + "ms" : "") +
+               (s.gate_ms ? "_gated" + std::to_string(s.gate_ms) + "ms" : "");
+    });
 
 using BandLimitedBufferDeathTest = ::testing::Test;
 
