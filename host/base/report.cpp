@@ -2,14 +2,34 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <unistd.h>
+
+#include "base/write_all.h"
+
+std::string shown_text(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\%03o", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
 void report_error(const char* format, ...) {
-    // One write of the whole line, so that it cannot interleave with another thread's.
-    char line[1024];
-    int prefix = snprintf(line, sizeof line, "wavor: ");
+    char message[1024];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(line + prefix, sizeof line - prefix - 1, format, arguments);
+    vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    fprintf(stderr, "%s\n", line);
+    // One write of the whole line, so that it cannot interleave with another thread's.
+    std::string line = "wavor: " + shown_text(message) + "\n";
+    bool written = write_all(STDERR_FILENO, line.data(), line.size());
+    (void)written;  // standard error gone: nowhere left to say it
 }

@@ -3,6 +3,14 @@
 #ifndef WAVOR_REPORT_H
 #define WAVOR_REPORT_H
 
+#include <string>
+
+// The message's control characters are shown escaped (see shown_text): a file or device name
+// in it can never act on the terminal.
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `text` with every control character (below 0x20, and DEL) written as a backslash and three
+// octal digits ("\033"): text to show on a terminal, never commands.
+std::string shown_text(const std::string& text);
 
 #endif

@@ -20,6 +20,7 @@ bool finished = false;
 // Noted from any thread (a recording that fails does so on its writer thread).
 std::atomic<const char*> end_cause{nullptr};
 int ending_signal = 0;
+std::atomic<bool> a_file_failed{false};
 
 }  // namespace
 
@@ -37,6 +38,14 @@ void note_run_end_cause(const char* cause) {
 
 const char* run_end_cause(void) { return end_cause.load(); }
 
+void note_file_failed(void) { a_file_failed.store(true); }
+
+bool file_failed(void) { return a_file_failed.load(); }
+
+int run_exit_status(int exit_code) {
+    return exit_code == 0 && file_failed() ? FILE_FAILED_EXIT_STATUS : exit_code;
+}
+
 void finish_run(void) {
     if (finished) return;
     finished = true;
@@ -48,7 +57,7 @@ void finish_run(void) {
 
 void end_run(int exit_code) {
     finish_run();
-    exit(exit_code);
+    exit(run_exit_status(exit_code));
 }
 
 void end_run_by_signal(int signal_number) {

@@ -23,6 +23,16 @@ void register_run_hooks(const RunHooks& hooks);
 void note_run_end_cause(const char* cause);
 const char* run_end_cause(void);
 
+// A file of the run (the recording, the log, the labels, the plot) could not be written
+// whole: whatever else ends the run, its exit status is FILE_FAILED_EXIT_STATUS. Safe from
+// any thread.
+const int FILE_FAILED_EXIT_STATUS = 2;
+void note_file_failed(void);
+bool file_failed(void);
+// The status a run that ended with `exit_code` exits with: a failed file turns success into
+// failure.
+int run_exit_status(int exit_code);
+
 // Does the end of the run once; later calls do nothing.
 void finish_run(void);
 // finish_run, then the process exits with `exit_code`.

@@ -9,9 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "playback/live_output.h"
-#include "playback/offline_render.h"
-#include "recording/recording_writer.h"
 #include "base/report.h"
 #include "base/run_clock.h"
 #include "base/run_end.h"
@@ -19,9 +16,12 @@
 #include "base/time_source.h"
 #include "base/time_units.h"
 #include "contract.h"
-#include "sound/speaker.h"
 #include "pc/pc_speaker.h"
 #include "pc/timer_channel2.h"
+#include "playback/live_output.h"
+#include "playback/offline_render.h"
+#include "recording/recording_writer.h"
+#include "sound/speaker.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ std::atomic<int64_t> tone_start_ns{-1};
 std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
 std::atomic<uint64_t> recording_first_frame{0};
+bool recording_failed_whole = false;
 // Where the tone started on the monotonic clock (moved on by every stop of the process).
 int64_t tone_start_wall_ns = 0;
 
@@ -115,6 +116,7 @@ void recording_failed(void) {
     // A stream's reader that has gone away (`wavor ... | head -c 1000`) ends the run as an
     // ordinary end, as it does for the program's text.
     if (recording->reader_gone()) {
+        note_run_end_cause("output_closed");
         request_run_end(0);
         return;
     }
@@ -201,6 +203,8 @@ void sound_end(void) {
     if (recording) {
         recording->close();
         if (recording->failed() && !recording->reader_gone()) {
+            recording_failed_whole = true;
+            note_file_failed();
             report_error("%s", recording->error().c_str());
         } else if (recording->frames_dropped() > 0) {
             // The device never waits for the disk: what did not fit in the queue is missing.
@@ -233,6 +237,8 @@ static bool open_recording(void) {
     if (recording->open(options.output, options.rate, error, (size_t)options.rate * 4,
                         options.bits))
         return true;
+    recording_failed_whole = true;
+    note_file_failed();
     report_error("%s", error.c_str());
     request_run_end(2);
     return false;
@@ -343,6 +349,8 @@ int64_t sound_recording_frame_at(uint64_t clock) {
     uint64_t frame = frame_of_clock(clock) - frames_paused_before(clock);
     return frame < first_recorded_frame ? 0 : (int64_t)(frame - first_recorded_frame);
 }
+
+bool sound_recording_failed(void) { return recording_failed_whole; }
 
 uint32_t sound_rate(void) { return options.rate; }
 

@@ -57,6 +57,8 @@ int64_t sound_tone_sounded_ns(void);
 // The recording's frame in which a port write stamped `clock` is heard (the first frame at or
 // after it); -1 without a recording. Still answers after sound_end.
 int64_t sound_recording_frame_at(uint64_t clock);
+// The recording could not be made or written whole (known once sound_end has run).
+bool sound_recording_failed(void);
 // Samples per second of the sound and the recording.
 uint32_t sound_rate(void);
 

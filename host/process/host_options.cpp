@@ -6,11 +6,14 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "base/time_units.h"
 #include "base/writable_file.h"
 #include "pc/pc_speaker.h"
+#include "process/render_length.h"
 #include "recording/recording_target.h"
 #include "recording/recording_writer.h"
 #include "run/command_line.h"
@@ -91,14 +94,25 @@ bool set_render(HostOptions& o, std::string_view) {
     return true;
 }
 
+// The longest --duration: about a hundred years, well within the nanoseconds the run's clock
+// counts in.
+const double LONGEST_DURATION_SECONDS = 3.2e9;
+
 bool set_duration(HostOptions& o, std::string_view value) {
     double seconds;
-    // Up to a hundred years; a whole number of nanoseconds.
-    if (!finite_number(value, seconds) || seconds <= 0 || seconds > 3.2e9) {
+    if (!finite_number(value, seconds) || seconds <= 0) {
         return refuse(o, "option '--duration' needs a number of seconds above 0, not '" +
                              std::string(value) + "'");
     }
-    o.sound.duration_ns = (int64_t)llround(seconds * 1e9);
+    if (seconds > LONGEST_DURATION_SECONDS) {
+        return refuse(o, "option '--duration' can count up to " +
+                             std::to_string((long long)LONGEST_DURATION_SECONDS) +
+                             " seconds (about 101 years), not '" + std::string(value) + "'");
+    }
+    // Never 0, which would mean no --duration: one too short for a sample is refused with the
+    // rate, once every option is known.
+    o.sound.duration_ns = std::max<int64_t>(1, llround(seconds * 1e9));
+    o.duration_text = std::string(value);
     return true;
 }
 
@@ -313,13 +327,29 @@ void check_sound_options(HostOptions& options) {
         refuse(options, error);
         return;
     }
+    if (options.sound.duration_ns != 0 &&
+        (unsigned __int128)options.sound.duration_ns * options.sound.rate < NS_PER_SECOND) {
+        std::string rate = std::to_string(options.sound.rate);
+        refuse(options, "option '--duration' is shorter than one sample at " + rate +
+                            " samples a second (1/" + rate + " s), not '" + options.duration_text +
+                            "'");
+        return;
+    }
     if (!options.sound.render) return;
     if (options.sound.output.empty()) {
         refuse(options, "--render needs --output=FILE to render into");
         return;
     }
     const RunSettings& settings = options.command.settings;
-    if (options.sound.duration_ns != 0 || options.command.help) return;
+    if (options.command.help) return;
+    int64_t length_ns = expected_render_ns(settings, options.sound.duration_ns);
+    if (length_ns != 0 && !streams &&
+        !recording_fits(options.sound.output, options.sound.rate, options.sound.bits,
+                        (double)length_ns / NS_PER_SECOND, error)) {
+        refuse(options, error);
+        return;
+    }
+    if (options.sound.duration_ns != 0) return;
     if (settings.mode == KeyboardMode) {
         refuse(options,
                "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");

@@ -18,10 +18,11 @@ struct HostOptions {
     std::vector<const char*> words;  // the words for run_program
     SoundOptions sound;  // --output, --rate, --render, --duration, --volume, --latency, --device
     bool yes = false;    // --yes: every page answered with Enter
-    bool type_given = false;  // --type was given (it needs --output=-)
-    bool quiet = false;       // --quiet: none of the program's text written
-    RecordOptions record;     // --log, --labels, --plot
-    ToneOptions tones;        // --tone, --sweep, --hold, --count
+    bool type_given = false;    // --type was given (it needs --output=-)
+    bool quiet = false;         // --quiet: none of the program's text written
+    RecordOptions record;       // --log, --labels, --plot
+    ToneOptions tones;          // --tone, --sweep, --hold, --count
+    std::string duration_text;  // --duration as given, for its messages
     // What the run sounds, read once: from the words, or from --tone or --sweep.
     CommandLine command = {};
     // The options that shape the sound, as given ("--volume=-10"), in their order.

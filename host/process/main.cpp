@@ -34,7 +34,7 @@ static int list_sound_devices(void) {
         return 1;
     }
     printf("audio driver: %s\n", audio_driver_name().c_str());
-    for (const std::string& name : audio_output_devices()) printf("%s\n", name.c_str());
+    for (const std::string& name : audio_output_devices()) printf("%s\n", shown_text(name).c_str());
     audio_driver_end();
     return 0;
 }
@@ -92,5 +92,5 @@ int main(int argc, char** argv) {
     // The program's only error, its message unwritten in a quiet run.
     if (options.quiet && exit_code == 1)
         report_error("the step (/I:) is larger than the sweep's span");
-    return exit_code;
+    return run_exit_status(exit_code);
 }

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include "base/report.h"
+#include "base/run_end.h"
+#include "base/write_all.h"
 
 RecordFile::~RecordFile() { close(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), failed_(other.failed_) {
+    : path_(std::move(other.path_)), fd_(other.fd_), failed_(other.failed_), size_(other.size_) {
     other.fd_ = -1;
 }
 
@@ -20,18 +22,23 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         path_ = std::move(other.path_);
         fd_ = other.fd_;
         failed_ = other.failed_;
+        size_ = other.size_;
         other.fd_ = -1;
     }
     return *this;
 }
 
+void RecordFile::fail(int error_number) {
+    failed_ = true;
+    note_file_failed();
+    report_error("cannot write %s: %s", path_.c_str(), strerror(error_number));
+}
+
 void RecordFile::open_with(int flags) {
     if (!wanted() || fd_ >= 0 || failed_) return;
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-    if (fd_ < 0 && !(errno == EEXIST && (flags & O_EXCL))) {
-        failed_ = true;
-        report_error("cannot write %s: %s", path_.c_str(), strerror(errno));
-    }
+    size_ = 0;
+    if (fd_ < 0 && !(errno == EEXIST && (flags & O_EXCL))) fail(errno);
 }
 
 void RecordFile::create() { open_with(O_TRUNC); }
@@ -44,25 +51,23 @@ bool RecordFile::create_if_absent() {
 void RecordFile::write(const std::string& text) {
     create();
     if (fd_ < 0) return;
-    const char* rest = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd_, rest, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            report_error("cannot write %s: %s", path_.c_str(),
-                         written < 0 ? strerror(errno) : "nothing written");
-            ::close(fd_);
-            fd_ = -1;
-            failed_ = true;
-            return;
-        }
-        rest += written;
-        left -= (size_t)written;
+    if (write_all(fd_, text.data(), text.size())) {
+        size_ += (off_t)text.size();
+        return;
     }
+    int reason = errno;
+    // What was written is kept whole: the piece of this write that got out is taken back
+    // (where the file can be cut: a pipe's reader has it already).
+    int cut = ftruncate(fd_, size_);
+    (void)cut;
+    ::close(fd_);
+    fd_ = -1;
+    fail(reason);
 }
 
 void RecordFile::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // A file system may say only at the close that the data did not fit.
+    if (::close(fd_) != 0 && errno != EINTR) fail(errno);
     fd_ = -1;
 }

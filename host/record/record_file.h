@@ -4,6 +4,8 @@
 #ifndef WAVOR_RECORD_FILE_H
 #define WAVOR_RECORD_FILE_H
 
+#include <sys/types.h>
+
 #include <string>
 
 class RecordFile {
@@ -20,20 +22,26 @@ public:
     const std::string& path() const { return path_; }
 
     // Creates the file (replacing what was there). A failure is reported once on standard
-    // error and the file is left out from then on.
+    // error, the run's exit status made a failure, and the file left out from then on, ending
+    // with the last whole write that got out.
     void create();
     // Creates the file only when nothing of that name exists yet; true when it did.
     bool create_if_absent();
     // Appends `text` (created first if need be).
     void write(const std::string& text);
+    // Closes the file; a failure the system reports only now is reported as a write's.
     void close();
+    // A create, write or close has failed.
+    bool failed() const { return failed_; }
 
 private:
     void open_with(int flags);
+    void fail(int error_number);
 
     std::string path_;
     int fd_ = -1;
     bool failed_ = false;
+    off_t size_ = 0;  // the bytes of whole writes in the file
 };
 
 #endif

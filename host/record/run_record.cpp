@@ -6,19 +6,19 @@
 #include <mutex>
 #include <vector>
 
-#include "recording/recording_cues.h"
-#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"
 #include "base/time_source.h"
 #include "base/time_units.h"
+#include "playback/sound.h"
 #include "record/label_track.h"
 #include "record/last_word.h"
 #include "record/log_format.h"
 #include "record/record_file.h"
 #include "record/run_plot.h"
 #include "record/tone_row.h"
+#include "recording/recording_cues.h"
 #include "sound/speaker.h"
 
 namespace {
@@ -164,17 +164,20 @@ void complete_record(void) {
         RecordFile plot(record.options.plot);
         plot.write(plot_svg(plot_steps(), record.title, date_text(record.first_utc_ns)));
     }
-    // A recording streamed to standard output ("-") has no file to add them to.
-    if (!record.recording.empty() && record.recording != "-" && !record.cues.empty()) {
+    // A recording streamed to standard output ("-") has no file to add them to, and one that
+    // failed has no end to add them after.
+    bool recorded = !record.recording.empty() && !sound_recording_failed();
+    if (recorded && record.recording != "-" && !record.cues.empty()) {
         std::string error;
-        if (!add_cue_points(record.recording, record.cues, error)) {
-            report_error("%s", error.c_str());
-        }
+        if (!add_cue_points(record.recording, record.cues, error)) note_file_failed();
+        if (!error.empty()) report_error("%s", error.c_str());
     }
     if (record.options.last_word && isatty(STDERR_FILENO)) {
+        // Only the files that were written whole are named.
         std::string word = last_word(record.rows, record.tone_ends, record.first_clock,
-                                     record.recording, record.options.log);
-        fprintf(stderr, "%s\n", word.c_str());
+                                     recorded ? record.recording : "",
+                                     record.log.failed() ? "" : record.options.log);
+        fprintf(stderr, "%s\n", shown_text(word).c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <FLAC/stream_encoder.h>
 
+#include "base/write_all.h"
 #include "contract.h"
 #include "recording/pcm_encode.h"
 
@@ -21,15 +22,9 @@ FLAC__StreamEncoder* as_encoder(void* encoder) {
 int FlacStream::write_callback(const void*, const uint8_t* bytes, size_t size, unsigned, unsigned,
                                void* self) {
     FlacStream& stream = *static_cast<FlacStream*>(self);
-    while (size > 0) {
-        ssize_t done = ::write(stream.fd_, bytes, size);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            stream.write_errno_ = done == 0 ? EIO : errno;
-            return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-        }
-        bytes += done;
-        size -= (size_t)done;
+    if (!write_all(stream.fd_, bytes, size)) {
+        stream.write_errno_ = errno;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }

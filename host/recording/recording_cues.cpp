@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "base/unique_fd.h"
+#include "base/write_all.h"
 
 namespace {
 
@@ -77,17 +78,6 @@ std::string aiff_chunk(const std::vector<CuePoint>& cues) {
     return chunk + markers;
 }
 
-bool write_all(int fd, const std::string& bytes, off_t at) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + (off_t)done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
@@ -112,8 +102,10 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
     bool riff = memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
     bool aiff = memcmp(head, "FORM", 4) == 0 &&
                 (memcmp(head + 8, "AIFF", 4) == 0 || memcmp(head + 8, "AIFC", 4) == 0);
-    if (memcmp(head, "RF64", 4) == 0)
-        return fail("a WAV file over 4 GiB (RF64) is left without them");
+    if (memcmp(head, "RF64", 4) == 0) {
+        fail("a WAV file over 4 GiB (RF64) is left without them");
+        return true;  // no fault of the file's: said, but the recording is whole
+    }
     if (!riff && !aiff) return true;
     // The container's own size must be the file's: anything else is not ours to extend.
     uint64_t declared = (riff ? get_le32(head + 4) : get_be32(head + 4)) + 8ull;
@@ -140,7 +132,8 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
         put_be32(new_size, body);
     // No fsync: the samples before the chunks are not forced out either, and forcing out a long
     // recording's pages held up the end of a stopped render by seconds.
-    ok = write_all(fd, chunks, (off_t)size) && write_all(fd, new_size, 4);
+    ok = write_all(fd, chunks.data(), chunks.size(), (off_t)size) &&
+         write_all(fd, new_size.data(), 4, 4);
     int saved = errno;
     if (!ok) {
         // Back to the file as it was: its old size and length.
@@ -150,7 +143,7 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
                 put_le32(old, (uint32_t)(declared - 8));
             else
                 put_be32(old, (uint32_t)(declared - 8));
-            write_all(fd, old, 4);
+            write_all(fd, old.data(), 4, 4);
         }
     }
     return ok ? true : fail(strerror(saved));

@@ -2,14 +2,16 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <sndfile.h>
 
-#include "recording/recording_writer.h"
 #include "base/writable_file.h"
+#include "recording/recording_writer.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ std::string rates_allowed(int format) {
         last = std::to_string(rate);
     }
     return list.empty() ? last : list + " or " + last;
+}
+
+// 980 kB, 74.2 GB
+std::string size_text(double bytes) {
+    const char* const UNITS[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+    size_t unit = 0;
+    while (bytes >= 1000 && unit + 1 < sizeof UNITS / sizeof *UNITS) {
+        bytes /= 1000;
+        ++unit;
+    }
+    char text[32];
+    snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, UNITS[unit]);
+    return text;
 }
 
 bool refuse(std::string& error, std::string message) {
@@ -114,4 +129,33 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
         return true;
     }
     return file_can_be_written(path, error);
+}
+
+bool recording_fits(const std::string& path, uint32_t sample_rate, int bits, double seconds,
+                    std::string& error) {
+    int format = recording_format_for(path, bits);
+    int encoding = format & SF_FORMAT_SUBMASK;
+    int bytes_per_frame = encoding == SF_FORMAT_PCM_16   ? 2
+                          : encoding == SF_FORMAT_PCM_24 ? 3
+                          : encoding == SF_FORMAT_FLOAT  ? 4
+                                                         : 0;
+    int container = format & SF_FORMAT_TYPEMASK;
+    if (bytes_per_frame == 0 || container == SF_FORMAT_FLAC) return true;
+    struct stat target;
+    double replaced = 0;
+    if (stat(path.c_str(), &target) == 0) {
+        if (!S_ISREG(target.st_mode)) return true;
+        replaced = (double)target.st_blocks * 512;
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    struct statvfs place;
+    if (statvfs(folder.c_str(), &place) != 0) return true;  // the folder's own check says why
+    double room = (double)place.f_bavail * (double)place.f_frsize + replaced;
+    double needed = seconds * sample_rate * bytes_per_frame;
+    if (needed <= room) return true;
+    return refuse(error, "cannot write " + path + ": the render needs " + size_text(needed) +
+                             " and its file system has " + size_text(room) + " free");
 }

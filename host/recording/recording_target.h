@@ -18,6 +18,13 @@
 bool check_recording_target(const std::string& path, uint32_t sample_rate, std::string& error,
                             StreamType stream_type = StreamType::Wave);
 
+// True when a file of `seconds` of sound at `sample_rate` and `bits` fits on the file system
+// that `path` is to be written on (an existing file there counts as room, as it is replaced).
+// Otherwise false, with both sizes in `error`. Only the types whose size follows from their
+// length are checked (not FLAC, Ogg or Opus), and never a stream.
+bool recording_fits(const std::string& path, uint32_t sample_rate, int bits, double seconds,
+                    std::string& error);
+
 // Whether libsndfile can write `format` (an SF_FORMAT_* word) at `sample_rate`: its format
 // check, then an encoder really started, in memory, as the encoders refuse some rates (Opus
 // takes five) that the format check lets through.

@@ -381,10 +381,18 @@ std::string RecordingWriter::error() const {
     return error_;
 }
 
+void RecordingWriter::keep_header_current() {
+    auto now = std::chrono::steady_clock::now();
+    if (failed() || now - last_header_ < HEADER_INTERVAL) return;
+    if (frames_written() != frames_at_header_) update_header();
+    frames_at_header_ = frames_written();
+    last_header_ = now;
+}
+
 void RecordingWriter::run() {
     std::vector<float> chunk(WRITE_CHUNK);
-    auto last_header = std::chrono::steady_clock::now();
-    uint64_t frames_at_header = 0;
+    last_header_ = std::chrono::steady_clock::now();
+    frames_at_header_ = 0;
     for (;;) {
         bool stop = stopping_.load(std::memory_order_acquire);
         size_t waiting = queued();
@@ -399,6 +407,8 @@ void RecordingWriter::run() {
             }
             errno = 0;
             if (!write_out(chunk.data(), take)) break;
+            // A render keeps the queue full: the header is kept current between chunks too.
+            keep_header_current();
             waiting = queued();
         }
         if (failed()) {
@@ -406,12 +416,7 @@ void RecordingWriter::run() {
             tail_.store(head_.load(std::memory_order_acquire), std::memory_order_release);
             if (stop) return;
         }
-        auto now = std::chrono::steady_clock::now();
-        if (!failed() && now - last_header >= HEADER_INTERVAL) {
-            if (frames_written() != frames_at_header) update_header();
-            frames_at_header = frames_written();
-            last_header = now;
-        }
+        keep_header_current();
         if (stop && queued() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
         wake_writer_.wait_for(hold, WRITER_POLL,
@@ -428,7 +433,14 @@ void RecordingWriter::close() {
         }
         thread_.join();
     }
-    if (encoder_ && !encoder_->close() && !failed()) fail_by_errno(errno);
+    errno = 0;
+    if (encoder_ && !encoder_->close() && !failed()) {
+        if (errno != 0) {
+            fail_by_errno(errno);
+        } else {
+            fail(encoder_->failure());
+        }
+    }
     if (stream_fd_ >= 0) {
         ::close(stream_fd_);  // a stream that never began
         stream_fd_ = -1;

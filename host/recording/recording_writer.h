@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,8 @@ private:
     void copy_from_ring(uint64_t position, float* samples, size_t count) const;
     bool write_out(const float* samples, size_t frames);
     void update_header();
+    // On the writer thread: the header updated once a second of wall time has passed.
+    void keep_header_current();
     void fail(const std::string& reason);
     void fail_by_errno(int error_number);
     // "cannot write PATH: why" for the encoder that did not open, which goes.
@@ -127,6 +130,8 @@ private:
     mutable std::mutex error_lock_;
     std::string error_;
     std::atomic<void (*)(void)> failure_hook_{nullptr};
+    std::chrono::steady_clock::time_point last_header_;  // the writer thread's
+    uint64_t frames_at_header_ = 0;
     std::thread thread_;
 };
 

@@ -69,9 +69,10 @@ bool SndfileEncoder::update_header() {
 
 bool SndfileEncoder::close() {
     if (file_ == nullptr) return true;
-    sf_close(file_);
+    // The encoders that hold samples back (FLAC, Ogg) write them out only here.
+    int closed = sf_close(file_);
     file_ = nullptr;
-    return true;
+    return closed == 0;
 }
 
 // libsndfile's own text says little for a missing folder or a denied file: errno's is the

@@ -7,6 +7,7 @@
 
 #include <bit>
 
+#include "base/write_all.h"
 #include "contract.h"
 #include "recording/pcm_encode.h"
 
@@ -41,34 +42,6 @@ private:
     bool big_;
     std::vector<uint8_t> bytes_;
 };
-
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, bytes, size);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            if (done == 0) errno = EIO;
-            return false;
-        }
-        bytes += done;
-        size -= (size_t)done;
-    }
-    return true;
-}
-
-bool write_all_at(int fd, const std::vector<uint8_t>& bytes, off_t at) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + (off_t)done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += (size_t)n;
-    }
-    return true;
-}
 
 // A LIST chunk of INFO texts, each NUL-terminated and padded to an even length.
 std::vector<uint8_t> info_list(const std::vector<InfoText>& texts) {
@@ -225,7 +198,8 @@ bool WaveAuFile::update_header() {
         const uint64_t riff_size = header().size() + data_bytes() - 8;
         rf64_ = riff_size > riff_limit_;
     }
-    return write_all_at(fd_, header(), 0);
+    std::vector<uint8_t> bytes = header();
+    return write_all(fd_, bytes.data(), bytes.size(), 0);
 }
 
 bool WaveAuFile::close() {

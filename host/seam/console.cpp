@@ -3,13 +3,13 @@
 // ends the run as an ordinary end; any other write failure ends it with exit code 2 and a
 // message on standard error, as output silently lost would be a failure reported as success.
 #include <errno.h>
-#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/signals.h"
+#include "base/write_all.h"
 #include "platform.h"
 #include "seam/console.h"
 #include "seam/render_progress.h"
@@ -19,13 +19,6 @@ namespace {
 bool cursor_at_line_start = true;
 bool quiet = false;
 bool output_on_terminal = false;
-
-// Waits until standard output takes more, or a signal wants handling.
-void wait_for_room(void) {
-    pollfd waits[2] = {{STDOUT_FILENO, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
-    poll(waits, signal_wake_fd() >= 0 ? 2 : 1, -1);
-    handle_pending_signals();
-}
 
 [[noreturn]] void output_failed(int error) {
     if (error == EPIPE || error == EIO) {
@@ -44,17 +37,8 @@ extern "C" void console_write(const char* text, size_t length) {
     if (quiet) return;
     if (length > 0) cursor_at_line_start = text[length - 1] == '\n';
     render_progress_before_text(cursor_at_line_start || !output_on_terminal);
-    while (length > 0) {
-        ssize_t written = write(STDOUT_FILENO, text, length);
-        if (written > 0) {
-            text += written;
-            length -= (size_t)written;
-        } else if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_for_room();
-        } else {
-            output_failed(written < 0 ? errno : EIO);
-        }
-    }
+    // A full pipe is waited on, signals handled meanwhile.
+    if (!write_all(STDOUT_FILENO, text, length, -1, handle_pending_signals)) output_failed(errno);
 }
 
 void console_begin(bool quiet_run) {

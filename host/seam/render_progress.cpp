@@ -5,10 +5,11 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "playback/sound.h"
 #include "base/report.h"
 #include "base/run_end.h"
 #include "base/time_units.h"
+#include "base/write_all.h"
+#include "playback/sound.h"
 
 namespace {
 
@@ -30,14 +31,9 @@ int64_t rendered_ns(void) {
 }
 
 void write_stderr(const std::string& text) {
-    const char* bytes = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = write(STDERR_FILENO, bytes, left);
-        if (written <= 0) return;  // a terminal gone: nothing to show it on
-        bytes += written;
-        left -= (size_t)written;
-    }
+    // A terminal gone: nothing to show it on.
+    bool written = write_all(STDERR_FILENO, text.data(), text.size());
+    (void)written;
 }
 
 void draw(int64_t now) {

@@ -65,7 +65,7 @@ TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     std::string file = folder.path(std::string("render.") + GetParam());
     auto start = Clock::now();
     auto run = WavorSession::with_pipe(
-        Launch{{"--render", "--rate=8000", "--output=" + file, "35", "655", "/S:10", "/C:1000"}});
+        Launch{{"--render", "--rate=8000", "--output=" + file, "35", "655", "/S:10", "/C:10"}});
     run->close_input();
     // (wall time, report lines seen by then)
     std::vector<std::pair<double, size_t>> progress;

@@ -60,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "DurationZero", {"--duration=0", "440"}, "'--duration' needs a number of seconds"},
         RefusalCase{"DurationNotANumber", {"--duration=ten", "440"}, "'--duration'"},
+        // Too short to hold a sample: not taken for "no --duration".
+        RefusalCase{"DurationShorterThanASample",
+                    {"--render", "--output=@x.wav", "--duration=1e-30", "440"},
+                    "wavor: option '--duration' is shorter than one sample at 48000 samples a "
+                    "second (1/48000 s), not '1e-30'\n"},
+        RefusalCase{"DurationShorterThanASampleAtTheRateGiven",
+                    {"--duration=0.0001", "--rate=8000", "440"},
+                    "shorter than one sample at 8000 samples a second"},
+        RefusalCase{"DurationLongerThanCounted",
+                    {"--duration=4e9", "440"},
+                    "wavor: option '--duration' can count up to 3200000000 seconds (about 101 "
+                    "years), not '4e9'\n"},
+        // Rendered in minutes, it would fill the disk.
+        RefusalCase{"RenderLargerThanTheDisk",
+                    {"--render", "--output=@x.wav", "--duration=3e9", "440"},
+                    "x.wav: the render needs 288.0 TB and its file system has "},
+        RefusalCase{"SweepRenderLargerThanTheDisk",
+                    {"--render", "--output=@x.au", "35", "655", "/C:1000", "/S:300"},
+                    "x.au: the render needs 17.9 TB and its file system has "},
         RefusalCase{"VolumeThatCouldClip",
                     {"--volume=-4.2", "--output=@x.wav", "440"},
                     "'--volume' needs a peak level in dB from -300 to -4.21 (higher could clip)"},

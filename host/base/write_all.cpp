@@ -1,0 +1,39 @@
+#include "base/write_all.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "base/signals.h"
+
+namespace {
+
+void wait_until_writable(int fd, void (*after_wait)(void)) {
+    pollfd waits[2] = {{fd, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
+    int count = after_wait != nullptr && signal_wake_fd() >= 0 ? 2 : 1;
+    poll(waits, (nfds_t)count, -1);
+    if (after_wait != nullptr) after_wait();
+}
+
+}  // namespace
+
+bool write_all(int fd, const void* bytes, size_t size, off_t offset, void (*after_wait)(void)) {
+    const char* rest = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t done = offset < 0 ? ::write(fd, rest, size) : pwrite(fd, rest, size, offset);
+        if (done > 0) {
+            rest += done;
+            size -= (size_t)done;
+            if (offset >= 0) offset += done;
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            wait_until_writable(fd, after_wait);
+            continue;
+        }
+        if (done == 0) errno = EIO;
+        return false;
+    }
+    return true;
+}
