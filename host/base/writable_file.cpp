@@ -2,9 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -34,13 +40,50 @@ bool refuse(const std::string& path, const std::string& reason, std::string& err
     return false;
 }
 
+// The symbolic links the user named, met by the checks before the run.
+std::mutex links_lock;
+std::vector<std::string> users_links;
+
+bool is_users_link(const std::string& path) {
+    std::lock_guard<std::mutex> hold(links_lock);
+    return std::find(users_links.begin(), users_links.end(), path) != users_links.end();
+}
+
+// `path`'s folder resolved (links, "..", doubled slashes) and its own name.
+std::string resolved_path(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = realpath(folder_of(path).c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string resolved = std::string(real) + "/" + name;
+    free(real);
+    return resolved;
+}
+
 }  // namespace
 
 bool file_can_be_written(const std::string& path, std::string& error) {
+    struct stat name;
+    if (lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode)) {
+        struct stat target;
+        if (stat(path.c_str(), &target) != 0) {
+            char to[PATH_MAX] = {};
+            ssize_t length = readlink(path.c_str(), to, sizeof to - 1);
+            return refuse(path,
+                          "it is a symbolic link to " +
+                              (length > 0 ? std::string(to, (size_t)length) : "nothing") +
+                              ", which does not exist",
+                          error);
+        }
+        std::lock_guard<std::mutex> hold(links_lock);
+        users_links.push_back(path);
+    }
     struct stat target;
     if (stat(path.c_str(), &target) == 0) {
         if (S_ISDIR(target.st_mode)) return refuse(path, "it is a folder", error);
-        // A file the user has made read-only is theirs to keep.
+        // A file the user has made read-only is theirs to keep, whoever runs the program.
+        if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0)
+            return refuse(path, "it is read-only", error);
         if (access(path.c_str(), W_OK) != 0) return refuse(path, strerror(errno), error);
         return true;
     }
@@ -51,4 +94,17 @@ bool file_can_be_written(const std::string& path, std::string& error) {
     int refused = folder_refuses_files(folder);
     if (refused != 0) return refuse(path, strerror(refused), error);
     return true;
+}
+
+int open_checked_file(const std::string& path, int flags) {
+    int follow = is_users_link(path) ? 0 : O_NOFOLLOW;
+    int access_mode = (flags & O_ACCMODE) == 0 ? O_WRONLY : 0;
+    return open(path.c_str(), access_mode | flags | follow | O_CLOEXEC, 0666);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return resolved_path(a) == resolved_path(b);
 }

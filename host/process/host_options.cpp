@@ -256,19 +256,6 @@ void note_sound_shaping(HostOptions& options, std::string_view name, std::string
     given.push_back(prefix + std::string(value));
 }
 
-// Where `path` leads: its folder resolved (links, "..", doubled slashes) and its own name, so
-// that two spellings of one file compare equal whether or not the file exists yet.
-std::string resolved_path(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    char* real = realpath(folder.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string resolved = std::string(real) + "/" + name;
-    free(real);
-    return resolved;
-}
-
 // Two of the run's files under one name would overwrite each other.
 void check_distinct_files(HostOptions& options) {
     if (options.action != HostOptions::Run) return;
@@ -282,7 +269,7 @@ void check_distinct_files(HostOptions& options) {
     for (size_t i = 0; i < 4; ++i) {
         for (size_t k = i + 1; k < 4; ++k) {
             if (files[i].path.empty() || files[k].path.empty() ||
-                resolved_path(files[i].path) != resolved_path(files[k].path))
+                !same_file(files[i].path, files[k].path))
                 continue;
             refuse(options, std::string(files[i].option) + " and " + files[k].option +
                                 " name the same file '" + files[i].path + "'");

@@ -7,6 +7,7 @@
 
 #include "base/report.h"
 #include "base/run_end.h"
+#include "base/writable_file.h"
 #include "base/write_all.h"
 
 RecordFile::~RecordFile() { close(); }
@@ -36,7 +37,7 @@ void RecordFile::fail(int error_number) {
 
 void RecordFile::open_with(int flags) {
     if (!wanted() || fd_ >= 0 || failed_) return;
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    fd_ = open_checked_file(path_, O_CREAT | flags);
     size_ = 0;
     if (fd_ < 0 && !(errno == EEXIST && (flags & O_EXCL))) fail(errno);
 }

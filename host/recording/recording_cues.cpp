@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "base/unique_fd.h"
+#include "base/writable_file.h"
 #include "base/write_all.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
     // opened again (nor waited on).
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
-    UniqueFd file(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd file(open_checked_file(path, O_RDWR | O_NONBLOCK));
     if (!file.is_open()) return fail(strerror(errno));
     int fd = file.get();
     unsigned char head[12];

@@ -124,9 +124,6 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
         StreamType streamed;
         if (!stream_type_of_extension(type, streamed))
             return refuse(error, "cannot write " + path + ": " + pipe_type_refusal(type));
-        if (access(path.c_str(), W_OK) != 0)
-            return refuse(error, "cannot write " + path + ": " + strerror(errno));
-        return true;
     }
     return file_can_be_written(path, error);
 }

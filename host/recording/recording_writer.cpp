@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include "base/signals.h"
+#include "base/writable_file.h"
 #include "contract.h"
 #include "recording/flac_stream.h"
 #include "recording/sndfile_encoder.h"
@@ -184,7 +185,7 @@ bool is_fifo(const std::string& path) {
 // (and may end the run) before the wait goes on.
 int open_fifo(const std::string& path) {
     for (;;) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        int fd = open_checked_file(path, 0);
         if (fd >= 0 || errno != EINTR) return fd;
         handle_pending_signals();
     }

@@ -1,9 +1,12 @@
 #include "recording/sndfile_encoder.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sndfile.h>
+
+#include "base/writable_file.h"
 
 namespace {
 
@@ -21,8 +24,17 @@ bool SndfileEncoder::open(const std::string& path, int format, uint32_t sample_r
                           const RecordingTags& tags) {
     close();
     SF_INFO info = mono(format, sample_rate);
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) return false;
+    // Opened here, as every file of the run is, so that no link is followed unasked.
+    int fd = open_checked_file(path, O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    errno = 0;
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (file_ == nullptr) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
     // A float outside [-1, 1] must never wrap around in an integer file.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     write_tags(tags);

@@ -7,6 +7,7 @@
 
 #include <bit>
 
+#include "base/writable_file.h"
 #include "base/write_all.h"
 #include "contract.h"
 #include "recording/pcm_encode.h"
@@ -85,7 +86,7 @@ void WaveAuFile::prepare(Container container, int bits, uint32_t sample_rate,
 bool WaveAuFile::open(const std::string& path, Container container, int bits, uint32_t sample_rate,
                       const std::vector<InfoText>& texts) {
     prepare(container, bits, sample_rate, texts, false);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = open_checked_file(path, O_CREAT | O_TRUNC);
     return fd >= 0 && start_writing(fd);
 }
 
