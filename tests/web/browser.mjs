@@ -52,12 +52,14 @@ export async function serve(folder) {
   };
 }
 
-export async function launch() {
+// The browser; `autoplay: false` keeps chromium's own rule, sound only after a gesture.
+export async function launch({ autoplay = true } = {}) {
   const userDataDir = mkdtempSync(path.join(tmpdir(), 'wavor-chromium-'));
   const args = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    '--disable-component-update', '--disable-sync',
   ];
+  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   // Chromium will not start as root without it; users' runs keep the sandbox.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
@@ -73,13 +75,17 @@ export async function launch() {
 }
 
 // The page opened with `query` (args, keys, autostart ...), `beforeLoad(page)` run first; the
-// browser, server and page are closed by `done()`.
-export async function openPage(query, beforeLoad = null) {
+// browser, server and page are closed by `done()`. `errors` gathers the page's uncaught errors
+// and every error its console shows (a file that failed to load among them).
+export async function openPage(query, beforeLoad = null, options = {}) {
   const server = await serve(WEB_DIR);
-  const { browser, close } = await launch();
+  const { browser, close } = await launch(options);
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()} ${message.location()?.url ?? ''}`);
+  });
   if (beforeLoad) await beforeLoad(page);
   const address = `${server.url}?${new URLSearchParams(query)}`;
   await page.goto(address);

@@ -5,7 +5,8 @@ const EXTENDED = {
   Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
   PageDown: 81, Insert: 82, Delete: 83,
 };
-const PLAIN = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+// Tab is the browser's: it moves the focus, as in any form, and never reaches the program.
+const PLAIN = { Enter: 13, Escape: 27, Backspace: 8 };
 
 // The codes a keydown event stands for, or null for one the program does not get.
 export function keyCodes(event) {

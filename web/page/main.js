@@ -1,18 +1,21 @@
-// The page: a command line and Run, the program's 80 x 25 screen, keys typed on it or on the
-// tuning buttons, and, when the run ends, its recording and tone log to download. The address
-// carries the words (?args=35%2045%20/S:3), keys typed ahead (?keys=...), ?autostart=1, and
-// the audio's latency (?latency=0.05, for a machine whose sound breaks up at the lowest).
+// The page: a command line and Run, the volume, the program's 80 x 25 screen, keys typed on it
+// or on the buttons, and, when the run ends, its recording and tone log to download. The
+// address carries the words (?args=35%2045%20/S:3), keys typed ahead (?keys=...), ?autostart=1,
+// and the audio's latency (?latency=0.05, for a machine whose sound breaks up at the lowest).
 import { keyCodes, textCodes } from './keys.js';
 import { Run } from './run.js';
 import { latencyHint } from './sound.js';
+import { gainOf, VOLUME_DEFAULT_DB, volumeDb, volumeText } from './volume.js';
 
 const parameters = new URLSearchParams(location.search);
 const form = document.getElementById('command');
 const line = document.getElementById('line');
-const runButton = document.getElementById('run');
 const screenView = document.getElementById('screen');
 const status = document.getElementById('status');
 const downloads = document.getElementById('downloads');
+const spoken = document.getElementById('spoken');
+const volume = document.getElementById('volume');
+const volumeShown = document.getElementById('volume-db');
 line.value = parameters.get('args') ?? '';
 
 // Fetched as bytes, so that any static server serves it, whatever type it names it.
@@ -22,13 +25,43 @@ const programModule = fetch('wavor.wasm')
 
 let run = null;  // the run under way, or the last one
 
-// The screen is drawn once a frame, however often the program writes.
+// ---- The volume, remembered on this device ----------------------------------------------------
+const VOLUME_KEY = 'wavor.volume-db';
+function storedVolume() {
+  try {
+    return volumeDb(localStorage.getItem(VOLUME_KEY));
+  } catch {
+    return VOLUME_DEFAULT_DB;  // storage refused (a private window): the default each time
+  }
+}
+function showVolume(db) {
+  volume.value = String(db);
+  volumeShown.textContent = volumeText(db);
+  volume.setAttribute('aria-valuetext', volumeText(db));
+}
+showVolume(storedVolume());
+volume.addEventListener('input', () => {
+  const db = volumeDb(volume.value);
+  showVolume(db);
+  try {
+    localStorage.setItem(VOLUME_KEY, String(db));
+  } catch {
+    // Not kept: the level still applies to this page.
+  }
+  if (run && !run.ended) run.sound.setGain(gainOf(db));
+});
+
+// ---- The screen, and its news read aloud -----------------------------------------------------
+// The screen is drawn once a frame, however often the program writes; the lines it has added
+// since go to the polite live region.
 let screenDue = null;
 function showScreen(screen) {
   if (screenDue) return;
   screenDue = requestAnimationFrame(() => {
     screenDue = null;
     screenView.textContent = screen.text();
+    const news = run ? run.takeNewLines() : '';
+    if (news) spoken.textContent = news;
     // The time to the first screen, since the page's navigation began.
     if (window.wavor.firstScreenAt === null) window.wavor.firstScreenAt = performance.now();
   });
@@ -50,14 +83,21 @@ function offerDownloads(wav, csv) {
        'download-csv');
 }
 
-const view = {
-  screen: showScreen,
-  status: (text) => { status.textContent = text; },
-  downloads: offerDownloads,
-};
+function viewOf(shown) {
+  // A run given up for a new one shows nothing more.
+  const current = (action) => (...args) => { if (run === shown()) action(...args); };
+  return {
+    screen: current(showScreen),
+    status: current((text) => { status.textContent = text; }),
+    downloads: current(offerDownloads),
+    ended: current(() => document.body.classList.remove('running')),
+  };
+}
 
+// ---- Runs ------------------------------------------------------------------------------------
+// Run always starts the words in the command line: a run under way is given up for it.
 function startRun(typedAhead) {
-  if (run && !run.ended) return;
+  if (run && !run.ended) run.abandon();
   const words = line.value;
   const address = new URL(location.href);
   address.searchParams.set('args', words);
@@ -66,16 +106,18 @@ function startRun(typedAhead) {
   history.replaceState(null, '', address);
   for (const link of downloads.querySelectorAll('a')) URL.revokeObjectURL(link.href);
   downloads.textContent = '';
-  run = new Run(words, view, latencyHint(parameters.get('latency')));
-  run.sound.start();  // inside the click: browsers allow sound only from one
-  run.keys.push(textCodes(typedAhead));
-  runButton.disabled = true;
   status.textContent = '';
-  screenView.focus();
+  let self = null;
+  self = new Run(words, viewOf(() => self), latencyHint(parameters.get('latency')),
+                 gainOf(volumeDb(volume.value)));
+  run = self;
+  document.body.classList.add('running');
+  run.sound.start();
+  run.keys.push(textCodes(typedAhead));
+  screenView.focus({ preventScroll: true });
   programModule
-    .then((module) => run.start(module))
-    .catch((error) => view.status(`wavor: the program could not be loaded: ${error}`))
-    .then(() => { runButton.disabled = false; });
+    .then((module) => self.start(module))
+    .catch((error) => { if (run === self) status.textContent = `wavor: the program could not be loaded: ${error}`; });
 }
 
 form.addEventListener('submit', (event) => {
@@ -84,10 +126,24 @@ form.addEventListener('submit', (event) => {
   startRun(run ? '' : parameters.get('keys') ?? '');
 });
 
+document.getElementById('example').addEventListener('click', (event) => {
+  event.preventDefault();
+  line.value = new URL(event.currentTarget.href).searchParams.get('args');
+  startRun('');
+});
+
+// Browsers start sound only from a gesture: any click, tap or key on the page is one.
+for (const type of ['pointerdown', 'keydown', 'click', 'touchend']) {
+  document.addEventListener(type, () => { if (run && !run.ended) run.sound.resume(); }, true);
+}
+
 document.addEventListener('keydown', (event) => {
-  if (event.target === line || !run || run.ended) return;
+  if (!run || run.ended) return;
+  const target = event.target;
+  // The form's fields and the links keep their keys.
+  if (target instanceof HTMLInputElement || target instanceof HTMLAnchorElement) return;
   // Space and Enter on a focused button press that button, not a key of their own.
-  if (event.target instanceof HTMLButtonElement && (event.key === ' ' || event.key === 'Enter')) return;
+  if (target instanceof HTMLButtonElement && (event.key === ' ' || event.key === 'Enter')) return;
   const codes = keyCodes(event);
   if (!codes) return;
   event.preventDefault();

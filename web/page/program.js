@@ -7,7 +7,8 @@ const REWINDING = 2;
 
 export class Program {
   // `page` provides write(bytes), keys (a KeyQueue), clock (hundredthsDue, waitForHundredth),
-  // portWrite(port, value, reading, gate) and contractBroken(text).
+  // portWrite(port, value, reading, gate), contractBroken(text) and abandoned (the run is
+  // given up: the program stops at its next wait).
   constructor(page) {
     this.page = page;
     this.state = NORMAL;
@@ -82,6 +83,7 @@ export class Program {
       this.exports.asyncify_stop_unwind();
       this.state = NORMAL;
       await this.pending;
+      if (this.page.abandoned) throw new Error('the run was given up');
       this.exports.asyncify_start_rewind(this.exports.asyncify_room());
       this.state = REWINDING;
     }
@@ -96,16 +98,6 @@ export class KeyQueue {
     this.times = [];
     this.readTime = null;
     this.wake = null;
-    this.held = false;
-  }
-
-  // Keys wait (typed ahead) until release(): a run's keys go in only once its sound's clock
-  // is settled, so its first tone is placed on that clock.
-  hold() { this.held = true; }
-
-  release() {
-    this.held = false;
-    if (this.wake) this.wake();
   }
 
   push(codes, time = null) {
@@ -114,7 +106,7 @@ export class KeyQueue {
     if (this.wake) this.wake();
   }
 
-  waiting() { return !this.held && this.codes.length > 0; }
+  waiting() { return this.codes.length > 0; }
 
   take() {
     const time = this.times.shift();

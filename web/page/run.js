@@ -8,17 +8,22 @@ import { wavFile } from './wav.js';
 
 // The recording goes on this long after the gate has closed, so the last edge rings out.
 const RECORDING_TAIL_SECONDS = 0.05;
+export const WAITING_FOR_GESTURE = 'The browser keeps the sound off until you touch the page: ' +
+  'tap anywhere to hear it (a click or a key will do).';
+const NO_SOUND = 'No sound: this browser could not start the audio. The run goes on silently, ' +
+  'timed by the page\'s clock.';
 
 export class Run {
-  // `view` shows the run: screen(text) when the screen has changed, status(text), and
-  // downloads(wav, csv) when the run has ended. `latency`: the audio's latency hint.
-  constructor(words, view, latency) {
+  // `view` shows the run: screen(screen) when the screen has changed (takeNewLines() then
+  // gives what it has added), status(text), downloads(wav, csv) and ended() at the end.
+  // `latency`: the audio's latency hint; `gain`: the level heard and recorded.
+  constructor(words, view, latency, gain) {
     this.words = words;
     this.view = view;
     this.screen = new Screen();
     this.output = [];
     this.keys = new KeyQueue();
-    this.sound = new Sound(latency);
+    this.sound = new Sound(latency, gain);
     this.exitCode = null;
     this.ended = false;
     this.error = null;
@@ -27,15 +32,12 @@ export class Run {
     this.lastOpened = null;  // ids of the last write that opened the gate / closed it
     this.lastClosed = null;
     this.latencies = [];     // a key read, and the write that started the tone it made
-    this.keys.hold();
-    this.sound.onDecided = () => {
-      this.keys.release();
-      if (this.sound.source !== 'audio') {
-        this.notice = 'No sound: the browser did not start the audio (it allows it only after ' +
-          'a click on Run). The run goes on silently, timed by the page\'s clock.';
-        view.status(this.notice);
-      }
+    this.unspoken = '';      // what the program wrote since the last line was read aloud
+    this.sound.onWaiting = () => {
+      this.waitingForGesture = true;
+      view.status(WAITING_FOR_GESTURE);
     };
+    this.sound.onStarted = () => this.soundStarted();
     this.sound.onFailure = (text) => {
       this.error = this.error ?? text;
       view.status(text);
@@ -46,18 +48,37 @@ export class Run {
     this.output.push(bytes);
     this.screen.write(bytes);
     this.view.screen(this.screen);
+    this.unspoken += String.fromCharCode(...bytes);
+  }
+
+  // The lines written since the last call, blank lines left out: what a screen reader is to
+  // read of the screen's news (a page, a prompt, a report line).
+  takeNewLines() {
+    const lines = this.unspoken.split(/[\r\n]+/).map((line) => line.replace(/\s+$/, ''));
+    this.unspoken = '';
+    return lines.filter((line) => line.trim() !== '').join('\n');
+  }
+
+  // The audio has started (after the visitor's gesture, where the browser asked for one).
+  soundStarted() {
+    if (this.waitingForGesture) this.view.status('');
+    this.waitingForGesture = false;
   }
 
   get clock() { return this.sound; }
 
   // `gate`: -1 for the timer's ports; for the system control port 1 when the write opens
   // the speaker, 0 when it closes it (the program tells, by the core's names for the bits).
+  // The first write that opens it starts the first tone.
   portWrite(port, value, reading, gate) {
     let id;
+    let firstTone = false;
     if (gate >= 0) {
       id = this.gateWrites;
       this.gateWrites += 1;
       if (gate === 1) {
+        firstTone = this.lastOpened === null;
+        if (firstTone && this.sound.source === 'page') this.view.status(NO_SOUND);
         this.lastOpened = id;
         const keyTime = this.keys.takeReadTime();
         if (keyTime !== null) this.latencies.push({ keyTime, id });
@@ -65,7 +86,7 @@ export class Run {
         this.lastClosed = id;
       }
     }
-    this.sound.portWrite(port, value, reading, id);
+    this.sound.portWrite(port, value, reading, id, firstTone);
   }
 
   // The clock at which gate write `id` sounded, once the worklet has placed it.
@@ -79,7 +100,6 @@ export class Run {
     if (this.firstToneId === undefined) {
       this.firstToneId = id;
       this.sound.recordFromWrite(id);
-      this.sound.toneStarted = true;
     }
     this.log.add(event, () => this.clockOf(id));
   }
@@ -121,11 +141,28 @@ export class Run {
     const context = this.sound.context;
     if (context) {
       this.outputLatencyMs = 1000 * ((context.baseLatency ?? 0) + (context.outputLatency ?? 0));
-      context.close();
     }
+    this.sound.close();
+  }
+
+  // The status at the end: what sounded, as the host's closing line says it.
+  closingLine() {
+    if (this.error) return this.error;
+    const words = this.log.closingWords(this.sound.source === 'audio' ? this.sound.sampleRate : 0);
+    const ended = this.exitCode === 0 ? 'The run has ended' :
+      `The run has ended with exit code ${this.exitCode}`;
+    if (!words) return `${ended}.`;
+    return `${this.sound.source === 'audio' ? '' : `${NO_SOUND} `}${ended}: ${words}.`;
   }
 
   contractBroken(text) { this.error = text; }
+
+  // The run is given up (for a new one): its program stops at its next wait, its sound now.
+  abandon() {
+    this.abandoned = true;
+    this.ended = true;
+    this.sound.close();
+  }
 
   // Runs the program (a compiled wavor.wasm) to its end.
   async start(programModule) {
@@ -136,11 +173,12 @@ export class Run {
     } catch (error) {
       this.error = this.error ?? `wavor: the program stopped: ${error}`;
     }
+    if (this.abandoned) return;
     await this.finishSound();
     this.view.downloads(this.wav, this.csv);
     this.ended = true;
-    this.view.status(this.error ??
-      [this.notice, `The run has ended (exit code ${this.exitCode}).`].filter(Boolean).join(' '));
+    this.view.status(this.closingLine());
+    this.view.ended();
   }
 
   transcript() {

@@ -1,7 +1,8 @@
 // The audio worklet: the host's emulated PC speaker (speaker.wasm) renders every block from
 // the port writes the page sends, each at its timer clock: (its context time - the time of the
 // speaker's first frame) x 1,193,180, rounded down as the host's clock of a frame is. A write whose moment has already been rendered sounds at
-// once (it cannot sound in the past). What is played goes back to the page in chunks.
+// once (it cannot sound in the past). What is played, at the level the visitor chose, goes back
+// to the page in chunks: the recording holds what was heard.
 const TIMER_CLOCK_HZ = 1193180;
 const CHUNK_FRAMES = 8192;
 
@@ -15,6 +16,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.used = 0;
     this.chunkStart = 0;
     this.frames = 0;
+    this.gain = 1;  // the visitor's level, as a factor of the speaker's own
     this.late = 0;  // writes that arrived after their moment had been rendered
     this.unrendered = [];  // marked writes whose moment is still to be rendered
     this.port.onmessage = (event) => this.receive(event.data);
@@ -22,6 +24,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   receive(message) {
     if (message.type === 'module') {
+      this.gain = message.gain;
       const worklet = {
         contract_broken: (file, line, condition, reason) => {
           const text = (address) => {
@@ -45,6 +48,8 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     } else if (message.type === 'writes') {
       this.waiting.push(...message.writes);
       if (this.startTime !== null) this.applyWaiting();
+    } else if (message.type === 'gain') {
+      this.gain = message.gain;
     } else if (message.type === 'flush') {
       this.sendChunk();
       this.port.postMessage({ type: 'flushed' });
@@ -88,6 +93,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     }
     const address = this.speaker.speaker_render(frames);
     const samples = new Float32Array(this.speaker.memory.buffer, address, frames);
+    if (this.gain !== 1) for (let i = 0; i < frames; i += 1) samples[i] *= this.gain;
     for (const channel of channels) channel.set(samples);
     // A marked write whose moment this block held has now been played into the audio graph.
     const rendered = this.speaker.speaker_rendered_clock();

@@ -37,6 +37,26 @@ function csvField(text) {
 // The frame of the speaker's output in which a write at timer clock `clock` is heard.
 export function frameOf(clock, rate) { return Math.ceil((clock * rate) / TIMER_HZ); }
 
+// A time as the host's closing line gives it: 22.11 s, 3 min 22.11 s, 1 h 02 min 05 s.
+export function durationText(seconds) {
+  if (seconds < 60) return `${seconds.toFixed(2)} s`;
+  if (seconds < 3600) {
+    const minutes = Math.floor(seconds / 60);
+    return `${minutes} min ${(seconds - minutes * 60).toFixed(2).padStart(5, '0')} s`;
+  }
+  const whole = Math.round(seconds);
+  const two = (n) => String(n).padStart(2, '0');
+  return `${Math.floor(whole / 3600)} h ${two(Math.floor(whole / 60) % 60)} min ${two(whole % 60)} s`;
+}
+
+function wordsOf(tones, seconds) {
+  const last = tones.at(-1);
+  const count = `${tones.length} ${tones.length === 1 ? 'tone' : 'tones'}`;
+  const time = seconds === null ? '' : `, ${durationText(seconds)} of tone`;
+  return `${count}${time}; the last ${requestedHzText(last.requested)} Hz ` +
+    `(produced ${producedHzText(last.divisor)} Hz)`;
+}
+
 export class ToneLog {
   constructor() { this.rows = []; }
 
@@ -71,6 +91,21 @@ export class ToneLog {
       count: row.count >= 0 ? String(row.count) : '',
       frame: frames[i] === null || firstFrame === null ? '' : String(frames[i] - firstFrame),
     }));
+  }
+
+  // What sounded, in the words of the host's closing line: the tones, how long they sounded
+  // (when the audio placed them) and the last one.
+  closingWords(rate) {
+    const tones = this.rows.filter((row) => row.event !== 'stop');
+    if (tones.length === 0) return null;
+    const clocks = this.rows.map((row) => row.clockOf());
+    let sounded = 0;
+    for (let i = 0; i + 1 < this.rows.length; i += 1) {
+      if (this.rows[i].event === 'stop') continue;
+      if (clocks[i] === null || clocks[i + 1] === null || !rate) return wordsOf(tones, null);
+      sounded += frameOf(clocks[i + 1], rate) - frameOf(clocks[i], rate);
+    }
+    return wordsOf(tones, rate ? sounded / rate : null);
   }
 
   csv(rate, firstFrame) {
