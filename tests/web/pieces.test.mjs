@@ -1,10 +1,12 @@
 // The page's pieces that need no browser: the tone log's texts as the host's log writes them,
-// and the latency the address asks for.
+// the latency the address asks for, the volume, the closing words' times and the keys.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { keyCodes } from '../../web/page/keys.js';
 import { latencyHint } from '../../web/page/sound.js';
-import { keyText, producedHzText, requestedHzText } from '../../web/page/tone-log.js';
+import { durationText, keyText, producedHzText, requestedHzText } from '../../web/page/tone-log.js';
+import { gainOf, volumeDb, volumeText } from '../../web/page/volume.js';
 
 test('tone log: requested and produced frequencies, and keys, written as the host writes them', () => {
   const requested = [[3500, '35'], [44000, '440'], [44012, '440.12'], [65535, '655.35'], [1821, '18.21']];
@@ -20,4 +22,26 @@ test('address: latency= takes seconds or the browser\'s words; anything else is 
   const cases = [[null, 0], ['', 0], ['0.05', 0.05], ['0', 0], ['interactive', 'interactive'],
                  ['playback', 'playback'], ['-1', 0], ['soon', 0]];
   for (const [text, hint] of cases) assert.equal(latencyHint(text), hint, String(text));
+});
+
+test('volume: a stored or chosen level, in whole dB from -60 to the speaker\'s -6; else the default', () => {
+  const cases = [[null, -20], ['', -20], ['loud', -20], ['-12', -12], ['-12.4', -12], ['0', -6],
+                 ['-6', -6], ['-100', -60], ['Infinity', -20]];
+  for (const [text, db] of cases) assert.equal(volumeDb(text), db, String(text));
+  assert.equal(gainOf(-6), 1);
+  assert.ok(Math.abs(gainOf(-26) - 0.1) < 1e-12);
+  assert.equal(volumeText(-20), '\u221220 dB');
+});
+
+test('closing words: the time a run sounded, as the host\'s closing line gives it', () => {
+  const cases = [[4.02, '4.02 s'], [59.994, '59.99 s'], [202.01, '3 min 22.01 s'],
+                 [3600, '1 h 00 min 00 s'], [3725.4, '1 h 02 min 05 s']];
+  for (const [seconds, text] of cases) assert.equal(durationText(seconds), text, String(seconds));
+});
+
+test('keys: Tab is the browser\'s, never the program\'s; Esc, Enter and letters are', () => {
+  const key = (name, extra = {}) => keyCodes({ key: name, ctrlKey: false, metaKey: false, altKey: false, ...extra });
+  assert.equal(key('Tab'), null);
+  assert.equal(key('Tab', { shiftKey: true }), null);
+  assert.deepEqual([key('Escape'), key('Enter'), key('y'), key('PageDown')], [[27], [13], [121], [0, 81]]);
 });

@@ -54,7 +54,7 @@ export class Run {
   // The lines written since the last call, blank lines left out: what a screen reader is to
   // read of the screen's news (a page, a prompt, a report line).
   takeNewLines() {
-    const lines = this.unspoken.split(/[\r\n]+/).map((line) => line.replace(/\s+$/, ''));
+    const lines = this.unspoken.split(/[\r\n]+/).map((line) => line.replace(/\t+/g, ' ').trim());
     this.unspoken = '';
     return lines.filter((line) => line.trim() !== '').join('\n');
   }
