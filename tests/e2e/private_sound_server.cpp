@@ -59,6 +59,12 @@ int Helper::wait(std::chrono::milliseconds limit) {
     return WIFEXITED(exit_status_) ? WEXITSTATUS(exit_status_) : -1;
 }
 
+std::string Helper::state() {
+    if (running()) return "running";
+    if (WIFSIGNALED(exit_status_)) return "killed by signal " + std::to_string(WTERMSIG(exit_status_));
+    return "exit " + std::to_string(WEXITSTATUS(exit_status_));
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -105,7 +111,9 @@ PrivateSoundServer::PrivateSoundServer() {
         ready_ = run_client({"pactl", "info"}, "pactl.log") == 0;
     }
     if (!ready_) {
-        why_ = "PipeWire did not start here: " + read_text(folder_.path("pipewire.log")) +
+        why_ = "PipeWire did not start here (pipewire: " + pipewire_->state() +
+               ", wireplumber: " + wireplumber_->state() + ", pipewire-pulse: " + pulse_->state() +
+               "; exit 127: not installed): " + read_text(folder_.path("pipewire.log")) +
                read_text(folder_.path("pipewire-pulse.log"));
     }
 }

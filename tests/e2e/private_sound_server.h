@@ -32,6 +32,8 @@ public:
     void stop(int signal_number);
     // Waits for it to end by itself; its exit code, or -1.
     int wait(std::chrono::milliseconds limit);
+    // "running", or how it ended ("exit 127": the program was not found or could not start).
+    std::string state();
 
 private:
     pid_t pid_ = -1;
