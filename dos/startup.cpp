@@ -1,5 +1,5 @@
 // WAVOR.COM's entry after start.S: the argument words from the command tail, then the program.
-#include "command_tail.h"
+#include "run/command_tail.h"
 #include "run/run_program.h"
 
 extern "C" int16_t program_start(void) {

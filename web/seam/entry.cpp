@@ -1,7 +1,7 @@
 // The program's entry on the page: the command line the page was given, split into words by
 // the same rules as a DOS command tail, then the program. The page writes the line into
 // command_line_room() and calls wavor_run with its length.
-#include "command_tail.h"
+#include "run/command_tail.h"
 #include "run/run_program.h"
 
 namespace {

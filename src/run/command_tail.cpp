@@ -1,4 +1,4 @@
-#include "command_tail.h"
+#include "run/command_tail.h"
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

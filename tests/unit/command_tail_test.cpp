@@ -1,4 +1,4 @@
-#include "command_tail.h"
+#include "run/command_tail.h"
 
 #include <gtest/gtest.h>
 

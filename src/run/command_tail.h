@@ -1,5 +1,6 @@
 // Splitting the DOS command tail (the text after the program name, as the program segment
-// prefix holds it) into argument words.
+// prefix holds it) into argument words: the DOS program splits its own tail by these rules,
+// and the page the command line it was given.
 #ifndef WAVOR_COMMAND_TAIL_H
 #define WAVOR_COMMAND_TAIL_H
 
