@@ -36,7 +36,7 @@ uint64_t PcSpeaker::clock_of_frame(uint64_t frame) const {
 void PcSpeaker::port_write(uint16_t port, uint8_t value, uint64_t at_clock) {
     if (port != TIMER_CHANNEL2_PORT && port != TIMER_MODE_PORT && port != SYSTEM_CONTROL_PORT)
         return;
-    std::lock_guard<std::mutex> lock(writers_);
+    HeldWritersLock lock(writers_);
     if (port == SYSTEM_CONTROL_PORT) port61_written_ = value;
     at_clock = std::max(at_clock, last_queued_clock_);
     last_queued_clock_ = at_clock;
@@ -57,7 +57,7 @@ void PcSpeaker::port_write(uint16_t port, uint8_t value, uint64_t at_clock) {
 }
 
 uint8_t PcSpeaker::port_read(uint16_t port) const {
-    std::lock_guard<std::mutex> lock(writers_);
+    HeldWritersLock lock(writers_);
     switch (port) {
         case SYSTEM_CONTROL_PORT: return port61_written_;
         case TIMER_CHANNEL2_PORT: return 0x00;

@@ -1,13 +1,14 @@
-// The host's emulated PC speaker: ports 42h, 43h and 61h as a PC's timer channel 2 and system
-// control port, played as band-limited audio.
+// The emulated PC speaker of the host and the page: ports 42h, 43h and 61h as a PC's timer
+// channel 2 and system control port, played as band-limited audio.
 //
 // Thread safety: port_write()/port_read() may be called from any thread (the main line, the
 // timer-tick thread); render() is called from one thread at a time (the audio callback, or the
 // offline renderer); rendered_clock()/rendered_frames() from any. render() never waits on the
-// writers: they hand their writes over through a lock-free queue (the writers take a mutex
-// among themselves only), and the model is the renderer's alone while it renders. The one
-// exception: a writer that finds the queue full (nothing has rendered for thousands of writes)
-// holds the model for the time of applying one write, which a render starting then waits out.
+// writers: they hand their writes over through a lock-free queue (the writers take their lock,
+// pc/writers_lock.h, among themselves only), and the model is the renderer's alone while it
+// renders. The one exception: a writer that finds the queue full (nothing has rendered for
+// thousands of writes) holds the model for the time of applying one write, which a render
+// starting then waits out.
 // Nothing allocates after construction.
 //
 // Time: every write carries the timer clock (1,193,180 per second) at which it happens. The
@@ -33,11 +34,11 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "pc/band_limited_buffer.h"
 #include "pc/timer_channel2.h"
+#include "pc/writers_lock.h"
 
 class PcSpeaker {
 public:
@@ -101,7 +102,7 @@ private:
     std::atomic<uint64_t> pushed_{0};  // writes pushed, ever
     std::atomic<uint64_t> taken_{0};   // writes applied, ever
     // The writers' side.
-    mutable std::mutex writers_;
+    mutable WritersLock writers_;
     uint64_t last_queued_clock_ = 0;  // writes keep their order in time
     uint8_t port61_written_ = 0;
 };

@@ -142,7 +142,6 @@ TEST(KeyFlood, StaysUpAndActsOnTheLastKey) {
     run->send("\x1b");
     EXPECT_EQ(run->wait_exit(2s), ExitStatus::code(0)) << "Esc after the flood did not end the run";
     EXPECT_TRUE(run->terminal_as_at_start());
-
 }
 
 }  // namespace

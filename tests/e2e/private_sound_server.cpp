@@ -61,7 +61,8 @@ int Helper::wait(std::chrono::milliseconds limit) {
 
 std::string Helper::state() {
     if (running()) return "running";
-    if (WIFSIGNALED(exit_status_)) return "killed by signal " + std::to_string(WTERMSIG(exit_status_));
+    if (WIFSIGNALED(exit_status_))
+        return "killed by signal " + std::to_string(WTERMSIG(exit_status_));
     return "exit " + std::to_string(WEXITSTATUS(exit_status_));
 }
 

@@ -235,8 +235,8 @@ TEST(RenderedToneLevel, NoSoundGoesBeyondFullScaleAtTheHighestPeak) {
     for (uint32_t rate : {44100u, 48000u, 96000u}) {
         SCOPED_TRACE(rate);
         const double clocks_per_sample = TIMER_HZ / rate;
-        const auto first = uint64_t((double(n) - 2 * BandLimitedBuffer::delay_samples() - 2) *
-                                    clocks_per_sample);
+        const auto first =
+            uint64_t((double(n) - 2 * BandLimitedBuffer::delay_samples() - 2) * clocks_per_sample);
         const auto last = uint64_t((double(n) + 2) * clocks_per_sample);
         std::vector<float> response;  // sample n after one step up at clock first + i
         for (uint64_t clock = first; clock <= last; ++clock)
@@ -247,7 +247,8 @@ TEST(RenderedToneLevel, NoSoundGoesBeyondFullScaleAtTheHighestPeak) {
         // The turns of the response, and the level over each stretch between them.
         std::vector<size_t> turns = {0};
         for (size_t i = 1; i + 1 < response.size(); ++i) {
-            double before = response[i] - response[turns.back()], after = response[i + 1] - response[i];
+            double before = response[i] - response[turns.back()],
+                   after = response[i + 1] - response[i];
             if (before * after < 0) turns.push_back(i);
         }
         turns.push_back(response.size() - 1);

@@ -1,4 +1,4 @@
-// The host's emulated PC speaker (timer channel 2, port 61h, the band-limited renderer) as a
+// pc/'s emulated PC speaker (timer channel 2, port 61h, the band-limited renderer) as a
 // WebAssembly module for the page's audio worklet: port writes at timer clocks in, samples out.
 #include <stdint.h>
 
