@@ -17,6 +17,7 @@
 
 #include "audio_measure.h"
 #include "sound_run.h"
+#include "wavor_session.h"
 
 namespace sound_e2e {
 namespace {
@@ -126,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(Tones, RenderedExactTone,
                              return name;
                          });
 
+// ---- Live: the keys retune it as ever, down to the lowest tone and no further --------------
+
+TEST(LiveExactTone, StartsWhereGivenAndTheKeysRetuneIt) {
+    auto run = e2e::WavorSession::in_terminal({"--tone=18.21"});
+    ASSERT_TRUE(e2e::pass_start_pages(*run)) << run->output();
+    EXPECT_NE(run->output().find("This program will start at a 18.21 Hz tone. By pressing"),
+              std::string::npos)
+        << run->output();
+    for (const char* key : {"t", "b", "b", "\x1b"}) {
+        ASSERT_TRUE(run->wait_for("Frequency requested=")) << run->output();
+        ASSERT_TRUE(run->wait_for("\n")) << run->output();
+        run->send(key);
+    }
+    EXPECT_EQ(run->wait_exit(), e2e::ExitStatus::code(0));
+    EXPECT_EQ(e2e::report_lines(run->output()),
+              (std::vector<std::string>{
+                  "Frequency requested= 18.21 Hz,  Frequency calculated= 18.21 Hz",
+                  "Frequency requested= 18.22 Hz,  Frequency calculated= 18.22 Hz",
+                  "Frequency requested= 18.21 Hz,  Frequency calculated= 18.21 Hz",
+                  "Frequency requested= 18.21 Hz,  Frequency calculated= 18.21 Hz",
+              }));
+    EXPECT_TRUE(run->output().ends_with(" of tone; the last 18.21 Hz (produced 18.210094 Hz)\n"))
+        << run->output();
+}
+
 // ---- A sweep in half-hertz steps ---------------------------------------------------------
 
 TEST(RenderedExactSweep, LogsEachHalfHertzHeldHalfASecondAndSoundsIt) {
@@ -198,25 +224,33 @@ void PrintTo(const SameSweepCase& c, std::ostream* out) { *out << c.name; }
 
 class SameSweep : public testing::TestWithParam<SameSweepCase> {};
 
-TEST_P(SameSweep, GivesTheSameRecordingAndLog) {
+TEST_P(SameSweep, GivesTheSameRecordingAndRecord) {
     ScratchFolder folder;
     std::vector<Recording> recordings;
     std::vector<std::vector<LogRow>> logs;
+    std::vector<std::string> labels, plots;
     for (const std::vector<std::string>* way : {&GetParam().words, &GetParam().options}) {
-        std::string wav = folder.path("s" + std::to_string(logs.size()) + ".wav");
-        std::string log = folder.path("s" + std::to_string(logs.size()) + ".csv");
-        SoundRun run = {{"--render", "--quiet", "--output=" + wav, "--log=" + log}};
+        std::string name = folder.path("s" + std::to_string(logs.size()));
+        SoundRun run = {{"--render", "--quiet", "--output=" + name + ".wav",
+                         "--log=" + name + ".csv", "--labels=" + name + ".txt",
+                         "--plot=" + name + ".svg"}};
         run.args.insert(run.args.end(), way->begin(), way->end());
         SoundResult result = run_wavor(run);
         ASSERT_TRUE(result.exited);
         ASSERT_EQ(result.exit_code, 0) << result.errors;
-        recordings.push_back(read_recording(wav));
+        recordings.push_back(read_recording(name + ".wav"));
         ASSERT_TRUE(recordings.back().opened);
-        logs.push_back(log_rows(log));
+        logs.push_back(log_rows(name + ".csv"));
         for (LogRow& row : logs.back()) row.erase("utc");  // the wall clock at each run
+        labels.push_back(file_text(name + ".txt"));
+        // The plot's title names the command line and the minute it ran.
+        plots.push_back(
+            std::regex_replace(file_text(name + ".svg"), std::regex("class=\"title\"[^<]*<"), ""));
     }
     ASSERT_GT(logs[0].size(), 3u);
     EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(labels[0], labels[1]);
+    EXPECT_EQ(plots[0], plots[1]);
     ASSERT_EQ(recordings[0].samples.size(), recordings[1].samples.size());
     EXPECT_TRUE(recordings[0].samples == recordings[1].samples);
 }
