@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include "audio_measure.h"
+#include "record_files.h"
 #include "sound_run.h"
 #include "wavor_session.h"
 
@@ -25,8 +26,6 @@ namespace {
 const double TIMER_HZ = 1193180.0;
 const int RATE = 48000;
 
-using LogRow = std::map<std::string, std::string>;
-
 std::string file_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -34,39 +33,9 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-// The log's CSV rows by its header's names (no field of these runs holds a comma).
-std::vector<LogRow> log_rows(const std::string& path) {
-    std::istringstream in(file_text(path));
-    std::vector<std::string> header;
-    std::vector<LogRow> rows;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-        if (line.ends_with(",")) fields.push_back("");
-        if (header.empty()) {
-            header = fields;
-            continue;
-        }
-        EXPECT_EQ(fields.size(), header.size()) << line;
-        LogRow row;
-        for (size_t i = 0; i < header.size() && i < fields.size(); ++i) row[header[i]] = fields[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<Row> log_rows(const std::string& path) { return parse_csv(file_text(path)); }
 
-std::string recording_tag(const std::string& path, int kind) {
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return "";
-    const char* text = sf_get_string(file, kind);
-    std::string tag = text != nullptr ? text : "";
-    sf_close(file);
-    return tag;
-}
-
-double produced_hz(const LogRow& row) { return TIMER_HZ / atoi(row.at("divisor").c_str()); }
+double produced_hz(const Row& row) { return TIMER_HZ / atoi(row.at("divisor").c_str()); }
 
 // The frequency of samples[from, to) with a tenth cut off at either end.
 double middle_frequency(const Recording& recording, long long from, long long to) {
@@ -95,7 +64,7 @@ TEST_P(RenderedExactTone, IsTheDivisorsFrequencyFromTheFirstFrames) {
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
 
-    std::vector<LogRow> rows = log_rows(log);
+    std::vector<Row> rows = log_rows(log);
     ASSERT_EQ(rows.size(), 2u) << file_text(log);
     EXPECT_EQ(rows[0].at("event"), "start");
     EXPECT_EQ(rows[0].at("requested_hz"), GetParam().hz);
@@ -162,7 +131,7 @@ TEST(RenderedExactSweep, LogsEachHalfHertzHeldHalfASecondAndSoundsIt) {
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
 
-    std::vector<LogRow> rows = log_rows(log);
+    std::vector<Row> rows = log_rows(log);
     ASSERT_EQ(rows.size(), 25u) << file_text(log);
     Recording recording = read_recording(wav);
     ASSERT_TRUE(recording.opened);
@@ -227,7 +196,7 @@ class SameSweep : public testing::TestWithParam<SameSweepCase> {};
 TEST_P(SameSweep, GivesTheSameRecordingAndRecord) {
     ScratchFolder folder;
     std::vector<Recording> recordings;
-    std::vector<std::vector<LogRow>> logs;
+    std::vector<std::vector<Row>> logs;
     std::vector<std::string> labels, plots;
     for (const std::vector<std::string>* way : {&GetParam().words, &GetParam().options}) {
         std::string name = folder.path("s" + std::to_string(logs.size()));
@@ -241,7 +210,7 @@ TEST_P(SameSweep, GivesTheSameRecordingAndRecord) {
         recordings.push_back(read_recording(name + ".wav"));
         ASSERT_TRUE(recordings.back().opened);
         logs.push_back(log_rows(name + ".csv"));
-        for (LogRow& row : logs.back()) row.erase("utc");  // the wall clock at each run
+        for (Row& row : logs.back()) row.erase("utc");  // the wall clock at each run
         labels.push_back(file_text(name + ".txt"));
         // The plot's title names the command line and the minute it ran.
         plots.push_back(

@@ -131,4 +131,14 @@ std::vector<Cue> read_cues(const std::string& path) {
     return cues;
 }
 
+std::string recording_tag(const std::string& path, int kind) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return "";
+    const char* text = sf_get_string(file, kind);
+    std::string tag = text != nullptr ? text : "";
+    sf_close(file);
+    return tag;
+}
+
 }  // namespace sound_e2e

@@ -1,5 +1,5 @@
 // The record of a run read back from its files: the tone log (CSV and JSON Lines), the
-// label track and a recording's cue points.
+// label track and a recording's cue points and tags.
 #ifndef WAVOR_E2E_RECORD_FILES_H
 #define WAVOR_E2E_RECORD_FILES_H
 
@@ -35,6 +35,9 @@ struct Cue {
     std::string name;
 };
 std::vector<Cue> read_cues(const std::string& path);
+
+// A recording's text tag of libsndfile's kind `kind` (SF_STR_TITLE, ...); "" when it has none.
+std::string recording_tag(const std::string& path, int kind);
 
 }  // namespace sound_e2e
 

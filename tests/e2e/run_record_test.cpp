@@ -39,16 +39,6 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-std::string tag_of(const std::string& path, int kind) {
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return "";
-    const char* text = sf_get_string(file, kind);
-    std::string tag = text != nullptr ? text : "";
-    sf_close(file);
-    return tag;
-}
-
 // The divisor and produced frequency, worked out here from their definitions.
 unsigned divisor_of(double hz) { return 119318000u / (unsigned)llround(hz * 100); }
 std::string produced_text(unsigned divisor) {
@@ -155,10 +145,10 @@ TEST_P(RenderedRecord, LogLabelsCuesAndSoundAgree) {
     // The tags: the command line, the program, the date, the tones asked for.
     std::string title = "wavor";
     for (const std::string& word : c.words) title += " " + word;
-    EXPECT_EQ(tag_of(wav, SF_STR_TITLE), title);
-    EXPECT_EQ(tag_of(wav, SF_STR_SOFTWARE).rfind("wavor ", 0), 0u);
-    EXPECT_NE(tag_of(wav, SF_STR_DATE), "");
-    EXPECT_NE(tag_of(wav, SF_STR_COMMENT).find("from 35 Hz to"), std::string::npos);
+    EXPECT_EQ(recording_tag(wav, SF_STR_TITLE), title);
+    EXPECT_EQ(recording_tag(wav, SF_STR_SOFTWARE).rfind("wavor ", 0), 0u);
+    EXPECT_NE(recording_tag(wav, SF_STR_DATE), "");
+    EXPECT_NE(recording_tag(wav, SF_STR_COMMENT).find("from 35 Hz to"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, RenderedRecord,

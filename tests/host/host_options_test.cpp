@@ -10,6 +10,13 @@
 
 namespace {
 
+// The options for these words after the program's name.
+HostOptions parse(const std::vector<const char*>& args) {
+    std::vector<const char*> argv = {"wavor"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return parse_host_options((int)argv.size(), argv.data());
+}
+
 struct OptionsCase {
     const char* name;
     std::vector<const char*> args;  // without the program name
@@ -21,9 +28,7 @@ struct OptionsCase {
 class HostOptionParsing : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(HostOptionParsing, SeparatesHostOptionsFromProgramWords) {
-    std::vector<const char*> argv = {"wavor"};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    HostOptions options = parse(GetParam().args);
     EXPECT_EQ(options.action, GetParam().action);
     if (options.action == HostOptions::Run) {
         EXPECT_EQ(std::vector<std::string>(options.words.begin(), options.words.end()),
@@ -82,9 +87,7 @@ struct DeviceCase {
 class DeviceOptionValues : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceOptionValues, ReachTheSoundOptions) {
-    std::vector<const char*> argv = {"wavor"};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    HostOptions options = parse(GetParam().args);
     ASSERT_EQ(options.action, HostOptions::Run) << options.error;
     EXPECT_EQ(options.sound.device, GetParam().device);
     EXPECT_EQ(options.sound.latency_ms, GetParam().latency_ms);
@@ -116,9 +119,7 @@ class ToneOptionSettings : public ::testing::TestWithParam<ToneOptionCase> {};
 
 TEST_P(ToneOptionSettings, BecomeTheRunsSettings) {
     const ToneOptionCase& c = GetParam();
-    std::vector<const char*> argv = {"wavor"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    HostOptions options = parse(c.args);
     ASSERT_EQ(options.action, HostOptions::Run) << options.error;
     const RunSettings& s = options.command.settings;
     EXPECT_EQ(options.command.help, c.help);
@@ -193,9 +194,7 @@ struct RefusalCase {
 class ToneOptionRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ToneOptionRefusals, SayWhatIsAllowed) {
-    std::vector<const char*> argv = {"wavor"};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    HostOptions options = parse_host_options((int)argv.size(), argv.data());
+    HostOptions options = parse(GetParam().args);
     EXPECT_EQ(options.action, HostOptions::Refuse);
     EXPECT_EQ(options.error, GetParam().error);
 }
