@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { openPage, runEnd } from './browser.mjs';
+import { openPage, reportLines, runEnd } from './browser.mjs';
 import { hostRun } from './host.mjs';
 
 test('address: ?args= fills the command line; Run starts it with the keys typed ahead', async () => {
@@ -57,6 +57,28 @@ test('address: a second run on the same page starts afresh', async () => {
     const second = await runEnd(page);
     assert.equal(second.exitCode, 1);
     assert.ok(!second.transcript.includes('20 Hertz'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await done();
+  }
+});
+
+test('address: Run during a run gives it up and starts the words now in the command line', async () => {
+  const { page, errors, done } = await openPage({ args: '440', keys: '  n ', autostart: 1 });
+  try {
+    await reportLines(page, 1);
+    await page.evaluate(() => { window.firstRun = window.wavor.run; });
+    assert.equal(await page.$eval('#run', (button) => button.disabled), false);
+    await page.$eval('#line', (field) => { field.value = ''; });
+    await page.type('#line', '35 45 /I:20');
+    await page.click('#run');
+    const second = await runEnd(page);
+    assert.equal(second.exitCode, 1);
+    assert.ok(!second.transcript.includes('Frequency requested='));
+    // The first run is silent and its program stopped; the screen is the second's alone.
+    assert.equal(await page.evaluate(() => window.firstRun.sound.context.state), 'closed');
+    assert.equal(await page.evaluate(() => window.firstRun.ended && window.firstRun !== window.wavor.run), true);
+    assert.equal(await page.$eval('#screen', (view) => view.textContent), second.screen);
     assert.deepEqual(errors, []);
   } finally {
     await done();

@@ -42,6 +42,9 @@ for (const { name, query, beforeLoad } of CASES) {
       let level = 0;
       for (let i = 0; i < rate; i += 1) level = Math.max(level, Math.abs(samples[i]));
       const span = soundingSpan(samples, level / 2);
+      const holds = log.rows.slice(1).map((row, i) => (Number(row.frame) - Number(log.rows[i].frame)) / rate);
+      console.log(`${name}: holds in the log ${holds.map((h) => h.toFixed(6)).join(', ')} s; ` +
+                  `sounding in the recording ${((span.last - span.first) / rate).toFixed(5)} s for five`);
       assert.ok(Math.abs(span.last - span.first - 5 * hold) <= 2,
                 `sounded ${span.last - span.first} frames, not ${5 * hold}`);
       assert.equal(await page.evaluate(() => window.wavor.run.sound.lateWrites ?? 0), 0);

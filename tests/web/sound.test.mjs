@@ -143,3 +143,37 @@ test('sound: without audio the run goes on silently, timed by the page\'s clock,
     await done();
   }
 });
+
+test('sound: a sweep\'s report line shows on the screen when its tone is heard, not before', async () => {
+  const { page, errors, done } = await openPage({ args: '35 36 /C:1', keys: '  n ', autostart: 1 });
+  try {
+    // The audio's time when the step's line reaches the program's transcript, and the screen.
+    await page.evaluate(() => new Promise((resolve) => {
+      window.seen = {};
+      const lines = (text) => (text.match(/Frequency requested=/g) ?? []).length;
+      const look = () => {
+        const time = window.wavor.run?.sound.context?.currentTime;
+        if (window.seen.written === undefined && lines(window.wavor.transcript()) >= 2) window.seen.written = time;
+        if (lines(document.getElementById('screen').textContent) >= 2) {
+          window.seen.shown = time;
+          resolve();
+        } else {
+          requestAnimationFrame(look);
+        }
+      };
+      look();
+    }));
+    await runEnd(page);
+    assert.deepEqual(errors, []);
+    const { written, shown, step } = await page.evaluate(() => {
+      const { run } = window.wavor;
+      // The step's gate write is the last to open the gate.
+      return { ...window.seen, step: run.sound.startTime + run.clockOf(run.lastOpened) / 1193180 };
+    });
+    assert.ok(step - written >= 0.2, `the program wrote the line ${step - written} s ahead of its tone`);
+    assert.ok(shown >= step - 0.005 && shown <= step + 0.05,
+              `the line showed at ${shown}, its tone at ${step}`);
+  } finally {
+    await done();
+  }
+});

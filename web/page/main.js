@@ -90,7 +90,10 @@ function viewOf(shown) {
     screen: current(showScreen),
     status: current((text) => { status.textContent = text; }),
     downloads: current(offerDownloads),
-    ended: current(() => document.body.classList.remove('running')),
+    ended: current((screen) => {
+      screenView.textContent = screen.text();
+      document.body.classList.remove('running');
+    }),
   };
 }
 

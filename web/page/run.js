@@ -15,12 +15,16 @@ const NO_SOUND = 'No sound: this browser could not start the audio. The run goes
 
 export class Run {
   // `view` shows the run: screen(screen) when the screen has changed (takeNewLines() then
-  // gives what it has added), status(text), downloads(wav, csv) and ended() at the end.
+  // gives what it has added), status(text), downloads(wav, csv) and ended(screen) at the end.
   // `latency`: the audio's latency hint; `gain`: the level heard and recorded.
   constructor(words, view, latency, gain) {
     this.words = words;
     this.view = view;
-    this.screen = new Screen();
+    this.screen = new Screen();  // the program's screen, as it writes
+    this.shown = new Screen();   // the visitor's, in step with the sound
+    this.toShow = [];            // what the program wrote and the visitor is still to see
+    this.showTimer = null;
+    this.lastReading = -1;       // the clock reading the program's last port write came after
     this.output = [];
     this.keys = new KeyQueue();
     this.sound = new Sound(latency, gain);
@@ -44,11 +48,34 @@ export class Run {
     };
   }
 
+  // What the program writes goes to its screen and transcript at once, and to the screen the
+  // visitor sees (and hears read out) with the sound: text written right after a clock reading
+  // (a sweep's report line) shows when the audio reaches that reading's moment.
   write(bytes) {
     this.output.push(bytes);
     this.screen.write(bytes);
-    this.view.screen(this.screen);
-    this.unspoken += String.fromCharCode(...bytes);
+    this.toShow.push({ bytes, at: this.sound.momentOf(this.lastReading) });
+    this.showDue();
+  }
+
+  // Shows what is due (everything, with `all`), and waits for the rest.
+  showDue(all = false) {
+    const now = all ? Infinity : this.sound.now();
+    let shown = false;
+    while (this.toShow.length > 0 && (this.toShow[0].at === null || this.toShow[0].at <= now)) {
+      const { bytes } = this.toShow.shift();
+      this.shown.write(bytes);
+      this.unspoken += String.fromCharCode(...bytes);
+      shown = true;
+    }
+    if (shown) this.view.screen(this.shown);
+    if (this.toShow.length > 0 && this.showTimer === null) {
+      const wait = (this.toShow[0].at - now) * 1000;
+      this.showTimer = setTimeout(() => {
+        this.showTimer = null;
+        this.showDue();
+      }, Math.max(1, wait));
+    }
   }
 
   // The lines written since the last call, blank lines left out: what a screen reader is to
@@ -71,6 +98,7 @@ export class Run {
   // the speaker, 0 when it closes it (the program tells, by the core's names for the bits).
   // The first write that opens it starts the first tone.
   portWrite(port, value, reading, gate) {
+    this.lastReading = reading;
     let id;
     let firstTone = false;
     if (gate >= 0) {
@@ -161,6 +189,7 @@ export class Run {
   abandon() {
     this.abandoned = true;
     this.ended = true;
+    clearTimeout(this.showTimer);
     this.sound.close();
   }
 
@@ -175,10 +204,12 @@ export class Run {
     }
     if (this.abandoned) return;
     await this.finishSound();
+    clearTimeout(this.showTimer);
+    this.showDue(true);
     this.view.downloads(this.wav, this.csv);
     this.ended = true;
     this.view.status(this.closingLine());
-    this.view.ended();
+    this.view.ended(this.shown);
   }
 
   transcript() {

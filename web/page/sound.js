@@ -181,6 +181,11 @@ export class Sound {
     tone.at = this.t0;
   }
 
+  // Where clock reading `reading` sounds on the audio's clock; null without audio or reading.
+  momentOf(reading) {
+    return this.source === 'audio' && this.anchored && reading >= 0 ? this.timeOf(reading) : null;
+  }
+
   // The moment of hundredth `hundredth` on the source's clock (audio: where it sounds).
   timeOf(hundredth) { return this.t0 + (hundredth - this.epoch0) / 100; }
 
