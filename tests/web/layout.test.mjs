@@ -1,13 +1,14 @@
 // The page fits the window it is given: a phone upright and on its side, a desktop, a desktop
-// at 200 % zoom. Before and during a run the 80 x 25 screen lies inside the view with every
-// column shown and its text large enough to read, and the command line, the volume, Run, the
-// program's keys and the status all stay in view, with nothing to scroll to.
+// at 200 % zoom. Before, during and after a run the 80 x 25 screen lies inside the view with
+// every column shown and its text large enough to read, and the command line, the volume, Run,
+// the program's keys, the status and at the end the downloads all stay in view, with nothing
+// to scroll to.
 // With WAVOR_WEB_SHOTS set to a folder, each view is saved there as a PNG to look at.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import path from 'node:path';
 
-import { openPage, reportLines } from './browser.mjs';
+import { openPage, reportLines, runEnd } from './browser.mjs';
 
 const VIEWS = [
   { name: '390x844', width: 390, height: 844, scale: 3, touch: true },
@@ -21,7 +22,7 @@ const CONTROLS = ['#line', '#run', '#volume', '#screen', '#status', ...'qwertzxc
   '#tuning button[data-code="32"]', '#tuning button[data-key="y"]', '#tuning button[data-key="n"]',
   '#tuning .esc'];
 
-async function measure(page) {
+async function measure(page, more = []) {
   return page.evaluate((selectors) => {
     const screen = document.getElementById('screen');
     const style = getComputedStyle(screen);
@@ -46,7 +47,7 @@ async function measure(page) {
       scroll: [document.documentElement.scrollWidth - innerWidth,
                document.documentElement.scrollHeight - innerHeight],
     };
-  }, CONTROLS);
+  }, [...CONTROLS, ...more]);
 }
 
 function checkFits(view, when, figures) {
@@ -84,6 +85,12 @@ for (const view of VIEWS) {
       await reportLines(page, 1);
       checkFits(view, 'during the sweep', await measure(page));
       if (shots) await page.screenshot({ path: path.join(shots, `${view.name}-during.png`) });
+
+      // At the end: the closing words and the downloads in view too.
+      await (view.touch ? page.tap('#tuning .esc') : page.keyboard.press('Escape'));
+      await runEnd(page);
+      checkFits(view, 'after the run', await measure(page, ['#download-wav', '#download-csv']));
+      if (shots) await page.screenshot({ path: path.join(shots, `${view.name}-after.png`) });
       assert.deepEqual(errors, []);
     } finally {
       await done();

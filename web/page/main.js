@@ -114,7 +114,7 @@ function startRun(typedAhead) {
   self = new Run(words, viewOf(() => self), latencyHint(parameters.get('latency')),
                  gainOf(volumeDb(volume.value)));
   run = self;
-  document.body.classList.add('running');
+  document.body.classList.add('running', 'started');
   run.sound.start();
   run.keys.push(textCodes(typedAhead));
   screenView.focus({ preventScroll: true });
