@@ -18,7 +18,7 @@ RunHooks parts[MAX_PARTS];
 int part_count = 0;
 bool finished = false;
 // Noted from any thread (a recording that fails does so on its writer thread).
-std::atomic<const char*> end_cause{nullptr};
+std::atomic<int> end_cause{-1};
 int ending_signal = 0;
 std::atomic<bool> a_file_failed{false};
 
@@ -31,12 +31,29 @@ void register_run_hooks(const RunHooks& hooks) {
     parts[part_count++] = hooks;
 }
 
-void note_run_end_cause(const char* cause) {
-    const char* none = nullptr;
-    end_cause.compare_exchange_strong(none, cause);
+const char* stop_cause_word(StopCause cause) {
+    switch (cause) {
+        case StopCause::Esc: return "esc";
+        case StopCause::SweepEnd: return "sweep_end";
+        case StopCause::Duration: return "duration";
+        case StopCause::Signal: return "signal";
+        case StopCause::InputEnd: return "input_end";
+        case StopCause::OutputClosed: return "output_closed";
+        case StopCause::Error: return "error";
+    }
+    return "error";
 }
 
-const char* run_end_cause(void) { return end_cause.load(); }
+void note_run_end_cause(StopCause cause) {
+    int none = -1;
+    end_cause.compare_exchange_strong(none, (int)cause);
+}
+
+bool run_end_cause(StopCause& cause) {
+    int noted = end_cause.load();
+    if (noted >= 0) cause = (StopCause)noted;
+    return noted >= 0;
+}
 
 void note_file_failed(void) { a_file_failed.store(true); }
 
@@ -61,7 +78,7 @@ void end_run(int exit_code) {
 }
 
 void end_run_by_signal(int signal_number) {
-    note_run_end_cause("signal");
+    note_run_end_cause(StopCause::Signal);
     if (!finished) ending_signal = signal_number;
     finish_run();
     raise_with_default_action(signal_number);

@@ -18,10 +18,18 @@ struct RunHooks {
 // a resume calls them in the order registered, so each part comes back on what it sits on.
 void register_run_hooks(const RunHooks& hooks);
 
-// Why the run is ending, for the record of the run: the first cause noted counts ("signal",
-// "input_end", "output_closed", "error"); null while none is. Safe from any thread.
-void note_run_end_cause(const char* cause);
-const char* run_end_cause(void);
+// Why a run's tone stopped, as the log's `why` column names it.
+enum class StopCause { Esc, SweepEnd, Duration, Signal, InputEnd, OutputClosed, Error };
+inline constexpr StopCause STOP_CAUSES[] = {
+    StopCause::Esc,      StopCause::SweepEnd,     StopCause::Duration, StopCause::Signal,
+    StopCause::InputEnd, StopCause::OutputClosed, StopCause::Error};
+// "esc", "sweep_end", "duration", "signal", "input_end", "output_closed", "error"
+const char* stop_cause_word(StopCause cause);
+
+// Why the run is ending, for the record of the run: the first cause noted counts. Safe from
+// any thread. run_end_cause is false while none is noted.
+void note_run_end_cause(StopCause cause);
+bool run_end_cause(StopCause& cause);
 
 // A file of the run (the recording, the log, the labels, the plot) could not be written
 // whole: whatever else ends the run, its exit status is FILE_FAILED_EXIT_STATUS. Safe from

@@ -116,11 +116,11 @@ void recording_failed(void) {
     // A stream's reader that has gone away (`wavor ... | head -c 1000`) ends the run as an
     // ordinary end, as it does for the program's text.
     if (recording->reader_gone()) {
-        note_run_end_cause("output_closed");
+        note_run_end_cause(StopCause::OutputClosed);
         request_run_end(0);
         return;
     }
-    note_run_end_cause("error");
+    note_run_end_cause(StopCause::Error);
     request_run_end(2);
 }
 
@@ -239,6 +239,7 @@ static bool open_recording(void) {
         return true;
     recording_failed_whole = true;
     note_file_failed();
+    note_run_end_cause(StopCause::Error);
     report_error("%s", error.c_str());
     request_run_end(2);
     return false;

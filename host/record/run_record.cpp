@@ -110,7 +110,7 @@ RowEvent row_event(ToneEventKind kind) {
     }
 }
 
-void write_stop(uint64_t closed_clock, uint16_t key, const char* why, int32_t count) {
+void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t count) {
     if (!record.started || record.stopped) return;
     record.stopped = true;
     const ToneRow last = record.rows.back();
@@ -119,7 +119,7 @@ void write_stop(uint64_t closed_clock, uint16_t key, const char* why, int32_t co
     end_last_tone(closed_clock);
     ToneRow row = row_at(closed_clock, RowEvent::Stop);
     row.key = key;
-    row.why = why;
+    row.why = stop_cause_word(why);
     row.requested = last.requested;
     row.divisor = last.divisor;
     row.count = count;
@@ -155,9 +155,10 @@ void complete_record(void) {
         record.log.close();
         return;
     }
-    const char* cause = run_end_cause();
-    write_stop(record.gate_closed_clock(), 0, cause != nullptr ? cause : "end",
-               record.rows.back().count);
+    // Every way out notes its cause; one that did not is a fault of the program's.
+    StopCause cause = StopCause::Error;
+    run_end_cause(cause);
+    write_stop(record.gate_closed_clock(), 0, cause, record.rows.back().count);
     record.log.close();
     record.labels.close();
     if (!record.options.plot.empty()) {
@@ -244,9 +245,9 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     record.tone_ends.push_back(0);
 }
 
-void run_record_stop(const ToneEvent& event, uint64_t closed_clock, const char* why) {
+void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause why) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
-    bool by_key = event.kind == ToneEventEsc && std::string(why) == "esc";
+    bool by_key = event.kind == ToneEventEsc && why == StopCause::Esc;
     write_stop(closed_clock, by_key ? event.key : 0, why, event.cnt);
 }
 

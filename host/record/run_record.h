@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "base/run_end.h"
 #include "platform.h"
 #include "record/record_options.h"
 #include "record/tone_row.h"
@@ -26,7 +27,7 @@ void run_record_begin(const RecordOptions& options, const std::string& title,
 // A tone started (the gate opened at `opened_clock`; it last closed at `closed_clock`).
 void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t closed_clock);
 // The run stops: the gate closed at `closed_clock`, for `why` (esc, sweep_end, duration).
-void run_record_stop(const ToneEvent& event, uint64_t closed_clock, const char* why);
+void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause why);
 
 // A row of the log for something else that happened to the sound now, such as an underrun
 // of the device: `event` is what, `why` says more (may be empty). Nothing before the first

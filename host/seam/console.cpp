@@ -22,10 +22,10 @@ bool output_on_terminal = false;
 
 [[noreturn]] void output_failed(int error) {
     if (error == EPIPE || error == EIO) {
-        note_run_end_cause("output_closed");
+        note_run_end_cause(StopCause::OutputClosed);
         end_run(0);
     }
-    note_run_end_cause("error");
+    note_run_end_cause(StopCause::Error);
     report_error("cannot write to standard output: %s", strerror(error));
     end_run(2);
 }

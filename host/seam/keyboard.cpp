@@ -97,7 +97,7 @@ extern "C" uint8_t key_read(void) {
             return decoder.take_key();
         }
         if (input_ended) {
-            note_run_end_cause("input_end");
+            note_run_end_cause(StopCause::InputEnd);
             end_run(0);
         }
         gather_input(-1);

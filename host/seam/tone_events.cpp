@@ -8,9 +8,12 @@
 extern "C" void tone_event(const ToneEvent* event) {
     switch (event->kind) {
         case ToneEventEsc:
-            run_record_stop(*event, gate_closed_clock(), scripted_esc_given() ? "duration" : "esc");
+            run_record_stop(*event, gate_closed_clock(),
+                            scripted_esc_given() ? StopCause::Duration : StopCause::Esc);
             break;
-        case ToneEventSweepEnd: run_record_stop(*event, gate_closed_clock(), "sweep_end"); break;
+        case ToneEventSweepEnd:
+            run_record_stop(*event, gate_closed_clock(), StopCause::SweepEnd);
+            break;
         default: run_record_tone(*event, gate_opened_clock(), gate_closed_clock()); break;
     }
 }
