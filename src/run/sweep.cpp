@@ -31,16 +31,24 @@ SweepMove next_sweep_move(int32_t position, bool up, int16_t cnt, const RunSetti
 
 uint32_t sweep_holds(const RunSettings& settings) {
     if (settings.cnt < 0) return 0;
+    // From its first turn on, every pass is as long as the one before: each starts a step
+    // inside one end and moves by the same steps until it passes the other. So the sweep is
+    // walked to its second turn at most, however large its count, and the rest counted.
     int32_t position = settings.start;
     bool up = settings.up;
     int16_t cnt = settings.cnt;
-    for (uint32_t holds = 1;; ++holds) {
+    uint32_t turned_at[2];
+    int turns = 0;
+    for (uint32_t holds = 1; turns < 2; ++holds) {
         SweepMove move = next_sweep_move(position, up, cnt, settings);
         if (move.cnt == 0) return holds;
+        if (move.turned) turned_at[turns++] = holds;
         position = move.tone;
         up = move.up;
         cnt = move.cnt;
     }
+    // The run ends at the turn that uses up the count, `cnt` passes on.
+    return turned_at[1] + (uint32_t)cnt * (turned_at[1] - turned_at[0]);
 }
 
 SweepResult sweep_step(ToneLoopState& state, const RunSettings& settings) {

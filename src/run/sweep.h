@@ -21,8 +21,8 @@ struct SweepMove {
 // `begin`..`ending` the sweep turns and lands one step inside the end it passed.
 SweepMove next_sweep_move(int32_t position, bool up, int16_t cnt, const RunSettings& settings);
 
-// The holds a sweep makes before its count is used up, counted move by move from its start;
-// 0 for a sweep whose count never runs out (a negative one).
+// The holds a sweep makes before its count is used up, as its moves give them; 0 for a sweep
+// whose count never runs out (a negative one).
 uint32_t sweep_holds(const RunSettings& settings);
 
 // Holds the current tone, moves from the sweep's own position, turns at the ends, counts the

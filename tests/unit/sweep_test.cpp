@@ -157,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         ExactSweepCase{"highest_tones", 65435, 65535, 100, 1, 2, {65435, 65535, 65435}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The holds counted without running the sweep agree with the sweep itself, on grids that
+// fit the span and grids that shift at every turn, up and down, with counts odd and even.
+TEST_F(Sweep, HoldsCountedAheadAreTheHoldsMade) {
+    for (uint16_t from : {1821, 2000, 2100})
+        for (uint16_t to : {1850, 2010, 2100})
+            for (uint32_t inc : {1u, 7u, 29u, 100u})
+                for (int16_t cnt : {1, 2, 3, 4, 7, 12}) {
+                    if (from == to || inc > (uint32_t)(from > to ? from - to : to - from)) continue;
+                    test_platform::reset();
+                    run(exact_sweep_settings(from, to, inc, 1, cnt));
+                    ASSERT_EQ(sweep_holds(settings), (uint32_t)holds())
+                        << from << " to " << to << " by " << inc << ", count " << cnt;
+                }
+}
+
 TEST_F(Sweep, GridShiftNeverSoundsTheUpperEnd) {
     // The same run as in the table, stated as the property that matters.
     run("35 655 /I:50");
