@@ -17,9 +17,12 @@ async function recordedPeakDb(page) {
   await new Promise((resolve) => setTimeout(resolve, 300));
   await page.keyboard.press('Escape');
   await runEnd(page);
-  const { samples } = readWav(await download(page, '#download-wav'));
+  // The steady tone's peak, away from the gate's opening and closing.
+  const { rate, samples } = readWav(await download(page, '#download-wav'));
   let peak = 0;
-  for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
+  for (let i = Math.round(0.05 * rate); i < samples.length - 0.1 * rate; i += 1) {
+    peak = Math.max(peak, Math.abs(samples[i]));
+  }
   return 20 * Math.log10(peak);
 }
 
