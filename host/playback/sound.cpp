@@ -112,6 +112,12 @@ int64_t run_advance_to_ns(int64_t deadline_ns) {
     return left > 0 ? left : 0;
 }
 
+// Exactly --duration of tone: the frames whose time falls before its end.
+uint64_t duration_frames(void) {
+    return (uint64_t)(((unsigned __int128)options.duration_ns * options.rate + NS_PER_SECOND - 1) /
+                      NS_PER_SECOND);
+}
+
 void recording_failed(void) {
     // A stream's reader that has gone away (`wavor ... | head -c 1000`) ends the run as an
     // ordinary end, as it does for the program's text.
@@ -159,13 +165,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         recording->set_failure_hook(recording_failed);
         if (options.output == STREAM_TO_STANDARD_OUTPUT)
             recording->stream_to(options.stream_fd, options.stream_type);
-        // Exactly --duration of tone: the frames whose time falls before its end.
-        if (options.duration_ns > 0) {
-            recording->set_frame_limit(
-                (uint64_t)(((unsigned __int128)options.duration_ns * options.rate + NS_PER_SECOND -
-                            1) /
-                           NS_PER_SECOND));
-        }
+        if (options.duration_ns > 0) recording->set_frame_limit(duration_frames());
     }
     if (options.render) {
         CONTRACT(recording != nullptr, "the options refuse a render without --output");
@@ -341,6 +341,30 @@ int64_t sound_tone_sounded_ns(void) {
     int64_t by_audio = sound_now_ns() - start;
     by_wall -= STALLED_DEVICE_GRACE_NS;
     return by_audio > by_wall ? by_audio : by_wall;
+}
+
+uint64_t sound_duration_end_clock(void) {
+    int64_t start = tone_start_ns.load(std::memory_order_acquire);
+    if (options.duration_ns <= 0 || start < 0) return UINT64_MAX;
+    std::lock_guard<std::mutex> hold(pause_lock);
+    if (!options.output.empty()) {
+        // The recording's last frame, and every frame a pause left out before it.
+        uint64_t frame = recording_first_frame.load(std::memory_order_acquire) + duration_frames();
+        for (const Pause& pause : pauses) {
+            uint64_t from = frame_of_clock(pause.from_clock), to = frame_of_clock(pause.to_clock);
+            if (from >= frame) break;
+            frame += to - from;
+        }
+        return sound_speaker().clock_of_frame(frame);
+    }
+    uint64_t clock = (uint64_t)(((unsigned __int128)(start + options.duration_ns) * TIMER_CLOCK_HZ +
+                                 NS_PER_SECOND - 1) /
+                                NS_PER_SECOND);
+    for (const Pause& pause : pauses) {
+        if (pause.from_clock >= clock) break;
+        clock += pause.to_clock - pause.from_clock;
+    }
+    return clock;
 }
 
 int64_t sound_recording_frame_at(uint64_t clock) {

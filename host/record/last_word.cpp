@@ -18,20 +18,19 @@ std::string duration_text(double seconds) {
     return text;
 }
 
-std::string last_word(const std::vector<ToneRow>& rows, const std::vector<uint64_t>& tone_ends,
-                      uint64_t first_clock, const std::string& recording, const std::string& log) {
+std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_t>& tone_end_ns,
+                      const std::string& recording, const std::string& log) {
     size_t tones = 0;
-    uint64_t sounded = 0;
+    int64_t sounded_ns = 0;
     const ToneRow* last = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].event == RowEvent::Stop) continue;
         ++tones;
         last = &rows[i];
-        uint64_t start = rows[i].clock + first_clock;
-        if (tone_ends[i] > start) sounded += tone_ends[i] - start;
+        if (tone_end_ns[i] > rows[i].since_ns) sounded_ns += tone_end_ns[i] - rows[i].since_ns;
     }
     std::string word = "wavor: " + std::to_string(tones) + (tones == 1 ? " tone, " : " tones, ") +
-                       duration_text(clocks_to_seconds(sounded)) + " of tone";
+                       duration_text((double)sounded_ns / 1e9) + " of tone";
     if (last != nullptr) {
         word += "; the last " + requested_hz_text(last->requested) + " Hz (produced " +
                 produced_hz_text(last->divisor) + " Hz)";

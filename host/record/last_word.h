@@ -10,10 +10,10 @@
 
 #include "record/tone_row.h"
 
-// `rows`: the tones and the stop; `tone_ends`: the clock each ended at (absolute, as
-// `first_clock`). `recording`, `log`: the files' names, or empty.
-std::string last_word(const std::vector<ToneRow>& rows, const std::vector<uint64_t>& tone_ends,
-                      uint64_t first_clock, const std::string& recording, const std::string& log);
+// `rows`: the tones and the stop; `tone_end_ns`: when each ended, in the run's time as the
+// rows' since_ns. `recording`, `log`: the files' names, or empty.
+std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_t>& tone_end_ns,
+                      const std::string& recording, const std::string& log);
 
 // 12.06 s, 3 min 22.05 s, 2 h 03 min 22 s
 std::string duration_text(double seconds);

@@ -36,7 +36,8 @@ struct Record {
     uint64_t first_clock = 0;
     int64_t first_utc_ns = 0;
     std::vector<ToneRow> rows;        // every tone and the stop, for the plot and the last word
-    std::vector<uint64_t> tone_ends;  // the clock each tone of `rows` ended at (0: sounding)
+    // The run's time since the first tone at which each tone of `rows` ended (-1: sounding).
+    std::vector<int64_t> tone_end_ns;
     std::vector<CuePoint> cues;
     uint64_t (*gate_closed_clock)(void) = nullptr;
     bool suspended = false;  // a suspend row written, its resume not yet
@@ -82,9 +83,19 @@ void begin_files(uint64_t clock) {
     record.labels.create();
 }
 
+bool names_a_tone(RowEvent event) {
+    return event == RowEvent::Start || event == RowEvent::Retune || event == RowEvent::Step ||
+           event == RowEvent::Turn;
+}
+
+// Nothing is recorded from here on: the end of the recording that --duration cut (the hold
+// that it fell in may sound on), else never.
+uint64_t record_end_clock(void) { return sound_duration_end_clock(); }
+
 void add_row(const ToneRow& row) {
     record.log.write(log_line(record.log_format, row));
-    if (row.frame >= 0) {
+    // A cue point for each tone and the stop: what the recording holds from there.
+    if (row.frame >= 0 && (names_a_tone(row.event) || row.event == RowEvent::Stop)) {
         std::string text = row.event == RowEvent::Stop ? "stop (" + row.why + ")" : tone_text(row.divisor);
         record.cues.push_back({(uint64_t)row.frame, text});
     }
@@ -92,8 +103,8 @@ void add_row(const ToneRow& row) {
 
 // The tone sounding until now ends at `end_clock`: its label is written.
 void end_last_tone(uint64_t end_clock) {
-    if (record.rows.empty() || record.tone_ends.back() != 0) return;
-    record.tone_ends.back() = end_clock;
+    if (record.rows.empty() || record.tone_end_ns.back() >= 0) return;
+    record.tone_end_ns.back() = since_first_ns(end_clock);
     const ToneRow& tone = record.rows.back();
     uint64_t start_clock = tone.clock + record.first_clock;
     record.labels.write(
@@ -115,6 +126,7 @@ void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t coun
     record.stopped = true;
     const ToneRow last = record.rows.back();
     uint64_t start_clock = last.clock + record.first_clock;
+    if (closed_clock > record_end_clock()) closed_clock = record_end_clock();
     if (closed_clock < start_clock) closed_clock = start_clock;
     end_last_tone(closed_clock);
     ToneRow row = row_at(closed_clock, RowEvent::Stop);
@@ -125,7 +137,7 @@ void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t coun
     row.count = count;
     add_row(row);
     record.rows.push_back(row);
-    record.tone_ends.push_back(closed_clock);
+    record.tone_end_ns.push_back(row.since_ns);
 }
 
 std::vector<PlotStep> plot_steps(void) {
@@ -133,10 +145,8 @@ std::vector<PlotStep> plot_steps(void) {
     for (size_t i = 0; i < record.rows.size(); ++i) {
         const ToneRow& row = record.rows[i];
         if (row.event == RowEvent::Stop) break;
-        uint64_t end =
-            record.tone_ends[i] != 0 ? record.tone_ends[i] - record.first_clock : row.clock;
-        steps.push_back({(double)row.since_ns / NS_PER_SECOND,
-                         (double)since_first_ns(end + record.first_clock) / NS_PER_SECOND,
+        int64_t end = record.tone_end_ns[i] >= 0 ? record.tone_end_ns[i] : row.since_ns;
+        steps.push_back({(double)row.since_ns / NS_PER_SECOND, (double)end / NS_PER_SECOND,
                          (double)TIMER_HZ / (row.divisor == 0 ? 65536.0 : (double)row.divisor),
                          row.event == RowEvent::Turn});
     }
@@ -175,19 +185,19 @@ void complete_record(void) {
     }
     if (record.options.last_word && isatty(STDERR_FILENO)) {
         // Only the files that were written whole are named.
-        std::string word = last_word(record.rows, record.tone_ends, record.first_clock,
+        std::string word = last_word(record.rows, record.tone_end_ns,
                                      recorded ? record.recording : "",
                                      record.log.failed() ? "" : record.options.log);
         fprintf(stderr, "%s\n", shown_text(word).c_str());
     }
 }
 
-// A row for a pause of the run at the run's time where it paused (the run's clock stands
-// still meanwhile): its `utc` is when it happened, `utc_ns`.
-void write_pause_row(RowEvent event, int64_t utc_ns) {
+// A row for a pause of the run at `clock`, where it paused (the run's clock stands still
+// meanwhile): its `utc` is when it happened, `utc_ns`.
+void write_pause_row(RowEvent event, uint64_t clock, int64_t utc_ns) {
     if (!record.started || record.stopped) return;
-    uint64_t clock = sound_clock_now();
     if (clock < record.first_clock) clock = record.first_clock;
+    if (clock >= record_end_clock()) return;
     ToneRow row = row_at(clock, event);
     if (!record.offline) row.utc_ns = utc_ns;
     add_row(row);
@@ -195,18 +205,21 @@ void write_pause_row(RowEvent event, int64_t utc_ns) {
 
 void note_suspend(void) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
-    write_pause_row(RowEvent::Suspend, host_time_now_ns());
+    write_pause_row(RowEvent::Suspend, sound_clock_now(), host_time_now_ns());
     record.suspended = true;
 }
 
 void note_resume(void) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
     int64_t now = host_time_now_ns();
+    uint64_t clock = sound_clock_now();
     // A stop from outside (SIGSTOP) is seen only now: its suspend row goes first, at when it
-    // began.
-    if (!record.suspended)
-        write_pause_row(RowEvent::Suspend, now - (monotonic_ns() - stop_began_monotonic_ns()));
-    write_pause_row(RowEvent::Resume, now);
+    // began. The sound went on from where it stopped.
+    if (!record.suspended) {
+        write_pause_row(RowEvent::Suspend, clock,
+                        now - (monotonic_ns() - stop_began_monotonic_ns()));
+    }
+    write_pause_row(RowEvent::Resume, clock, now);
     record.suspended = false;
 }
 
@@ -229,12 +242,17 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     std::lock_guard<std::recursive_mutex> hold(record_lock);
     if (record.stopped) return;
     if (!record.started) begin_files(opened_clock);
-    // The tone before ended when the gate closed for this one (a key's short break), or now.
+    // The tone before ended when the gate closed for this one (a key's short break), or now,
+    // or where the recording ended before either.
+    uint64_t end = record_end_clock();
     if (!record.rows.empty()) {
         uint64_t last_start = record.rows.back().clock + record.first_clock;
-        end_last_tone(closed_clock >= last_start && closed_clock <= opened_clock ? closed_clock
-                                                                                 : opened_clock);
+        uint64_t ended = closed_clock >= last_start && closed_clock <= opened_clock ? closed_clock
+                                                                                   : opened_clock;
+        end_last_tone(ended < end ? ended : end);
     }
+    // A tone that starts after the recording's end is not in it, and not in its record.
+    if (opened_clock >= end) return;
     ToneRow row = row_at(opened_clock, row_event(event.kind));
     row.key = event.kind == ToneEventRetune ? event.key : 0;
     row.requested = event.requested;
@@ -242,7 +260,7 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     row.count = event.cnt;
     add_row(row);
     record.rows.push_back(row);
-    record.tone_ends.push_back(0);
+    record.tone_end_ns.push_back(-1);
 }
 
 void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause why) {
@@ -256,6 +274,7 @@ void run_record_note(RowEvent event, const char* why) {
     if (!record.started || record.stopped) return;
     uint64_t clock = sound_clock_now();
     if (clock < record.first_clock) clock = record.first_clock;
+    if (clock >= record_end_clock()) return;
     ToneRow row = row_at(clock, event);
     row.why = why != nullptr ? why : "";
     add_row(row);

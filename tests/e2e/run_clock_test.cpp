@@ -69,9 +69,10 @@ void expect_a_pause(const Row& suspend, const Row& resume, double pause_s) {
 TEST(RunClock, CtrlZInAHoldPausesItAndTheRecordingRunsOnWithoutAGap) {
     ScratchFolder folder;
     std::string wav = folder.path("z.wav"), log = folder.path("z.csv");
-    auto run = WavorSession::in_terminal(Launch{
-        {"--yes", "--output=" + wav, "--log=" + log, "35", "37", "/S:4", "/C:1"}, DISK_DEVICE,
-        /*as_job=*/true});
+    auto run = WavorSession::in_terminal(
+        Launch{{"--yes", "--output=" + wav, "--log=" + log, "35", "37", "/S:4", "/C:1"},
+               DISK_DEVICE,
+               /*as_job=*/true});
     ASSERT_TRUE(run->wait_for("Frequency requested= 35 Hz")) << run->output();
     run->pause(1000ms);
     run->send("\x1a");  // Ctrl-Z
@@ -118,6 +119,75 @@ TEST(RunClock, CtrlZInAHoldPausesItAndTheRecordingRunsOnWithoutAGap) {
                                             (size_t)(stretch.to - stretch.from - 4000), RATE);
         EXPECT_NEAR(measured, hz, 0.05) << "from frame " << stretch.from;
     }
+}
+
+// SIGSTOP from outside for 3 s of a --duration=6 tone: seen only when SIGCONT comes, the
+// stop still pauses the run, so the recording holds exactly 6 s of tone and the log says
+// when the run was stopped.
+TEST(RunClock, SigstopPausesDurationAndTheLogSaysSo) {
+    ScratchFolder folder;
+    std::string wav = folder.path("s.wav"), log = folder.path("s.csv");
+    auto run = WavorSession::with_pipe(
+        Launch{{"--yes", "--duration=6", "--output=" + wav, "--log=" + log, "440"}, DISK_DEVICE});
+    ASSERT_TRUE(run->wait_for("Frequency requested= 440 Hz")) << run->output();
+    run->pause(1500ms);
+    run->signal(SIGSTOP);
+    run->pause(3000ms);
+    run->signal(SIGCONT);
+    EXPECT_EQ(run->wait_exit(10s), ExitStatus::code(0)) << run->errors();
+
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened);
+    EXPECT_EQ(recording.samples.size(), 6u * RATE);
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_EQ(rows.size(), 4u) << read_text(log);
+    EXPECT_EQ(rows[0].at("event"), "start");
+    expect_a_pause(rows[1], rows[2], 3.0);
+    EXPECT_NEAR(seconds_of(rows[1]), 1.5, 0.5);
+    EXPECT_EQ(rows[3].at("event"), "stop");
+    EXPECT_EQ(rows[3].at("why"), "duration");
+    EXPECT_EQ(frame_of(rows[3]), 6LL * RATE);
+}
+
+// Live through the sound server, the tone ended by --duration: the log's stop is the
+// recording's last frame, every time.
+TEST(LiveSoundRecord, DurationStopIsTheRecordingsEnd) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.ready()) << server.why();
+    ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink"));
+    ScratchFolder folder;
+    std::string wav = folder.path("d.wav"), log = folder.path("d.csv"),
+                labels = folder.path("d.txt");
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        SoundResult result = run_wavor({{"--yes", "--quiet", "--duration=2", "--output=" + wav,
+                                         "--log=" + log, "--labels=" + labels, "40"},
+                                        server.env()});
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        Recording recording = read_recording(wav);
+        ASSERT_TRUE(recording.opened);
+        EXPECT_EQ(recording.samples.size(), 2u * RATE);
+        std::vector<Row> rows = parse_csv(read_text(log));
+        ASSERT_EQ(rows.size(), 2u) << read_text(log);
+        EXPECT_EQ(frame_of(rows[1]), 2LL * RATE);
+        EXPECT_EQ(rows[1].at("seconds"), "2.000000");
+        std::vector<Label> marks = parse_labels(read_text(labels));
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_DOUBLE_EQ(marks[0].end, 2.0);
+    }
+}
+
+// The line left on the terminal says what the file holds: --duration=10 of a five-minute
+// hold is ten seconds of tone, not the hold's five minutes.
+TEST(RunClock, TheLastWordSaysWhatTheRecordingHolds) {
+    ScratchFolder folder;
+    std::string wav = folder.path("w.wav");
+    auto run = WavorSession::in_terminal(
+        {"--render", "--duration=10", "--output=" + wav, "35", "45", "/S:300"});
+    EXPECT_EQ(run->wait_exit(30s), ExitStatus::code(0)) << run->output();
+    EXPECT_NE(run->output().find("wavor: 1 tone, 10.00 s of tone; the last 35 Hz"),
+              std::string::npos)
+        << run->output();
 }
 
 }  // namespace

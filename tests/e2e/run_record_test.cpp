@@ -405,6 +405,105 @@ TEST(RecordPlot, ValidSvgWhoseStepsAreTheLogsRows) {
     }
 }
 
+// ---- Nothing beyond the file ------------------------------------------------------------
+
+// The x of each corner of the plot's steps, as the time axis reads it.
+std::vector<double> plot_corner_seconds(const std::string& svg) {
+    double ta, tb;
+    fit(ticks(svg, "x-tick", "x"), ta, tb);
+    std::vector<double> seconds;
+    std::smatch path;
+    if (!std::regex_search(svg, path, std::regex("id=\"steps\" d=\"([^\"]+)\""))) return seconds;
+    std::string d = path[1].str();
+    std::regex point("[ML]([0-9.]+),([0-9.]+)");
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator();
+         ++it) {
+        seconds.push_back(ta + tb * atof((*it)[1].str().c_str()));
+    }
+    return seconds;
+}
+
+struct CutCase {
+    const char* name;
+    bool live;
+    int rate;
+    int bits;
+    const char* type;  // wav or aiff: the two that carry cue points
+    const char* hold;  // /S:, longer than --duration=3 or not
+};
+
+class RecordEndsWithTheRecording : public testing::TestWithParam<CutCase> {};
+
+// --duration=3 cuts a sweep inside a hold: the recording holds 3 s, and so does its record.
+// The stop is at the file's last frame, the labels and the plot end there, every cue lies in
+// the file and names the tone the file holds from there, and no tone that only sounded after
+// the cut (the rest of the hold sounds on) is in the log.
+TEST_P(RecordEndsWithTheRecording, StopLabelsCuesAndPlotEndAtTheFilesEnd) {
+    const CutCase& c = GetParam();
+    ScratchFolder folder;
+    std::string file = folder.path(std::string("cut.") + c.type), log = folder.path("cut.csv"),
+                labels = folder.path("cut.txt"), plot = folder.path("cut.svg");
+    std::vector<std::string> args = {c.live ? "--yes" : "--render",
+                                     "--quiet",
+                                     "--duration=3",
+                                     "--rate=" + std::to_string(c.rate),
+                                     "--bits=" + std::to_string(c.bits),
+                                     "--output=" + file,
+                                     "--log=" + log,
+                                     "--labels=" + labels,
+                                     "--plot=" + plot,
+                                     "35",
+                                     "40",
+                                     c.hold};
+    SoundResult run = run_wavor({args, NO_DEVICE});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    const long long frames = (long long)recording.samples.size();
+    EXPECT_EQ(frames, 3LL * c.rate);
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_GE(rows.size(), 2u) << read_text(log);
+    EXPECT_EQ(rows.back().at("event"), "stop");
+    EXPECT_EQ(rows.back().at("why"), "duration");
+    EXPECT_EQ(atoll(rows.back().at("frame").c_str()), frames);
+    EXPECT_EQ(rows.back().at("seconds"), "3.000000");
+    for (const Row& row : rows) EXPECT_LE(atoll(row.at("frame").c_str()), frames);
+
+    std::vector<Label> marks = parse_labels(read_text(labels));
+    ASSERT_EQ(marks.size(), rows.size() - 1);
+    EXPECT_NEAR(marks.back().end, (double)frames / c.rate, 0.5 / c.rate);
+
+    std::vector<double> corners = plot_corner_seconds(read_text(plot));
+    ASSERT_FALSE(corners.empty());
+    EXPECT_NEAR(corners.back(), 3.0, 0.01);
+
+    std::vector<Cue> cues = read_cues(file);
+    ASSERT_EQ(cues.size(), rows.size());
+    EXPECT_EQ(cues.back().name, "stop (duration)");
+    for (size_t i = 0; i + 1 < cues.size(); ++i) {
+        SCOPED_TRACE("cue " + std::to_string(i) + ": " + cues[i].name);
+        long long from = cues[i].frame, to = cues[i + 1].frame;
+        ASSERT_LT(from, to);
+        ASSERT_LE(to, frames);
+        double named = atof(cues[i].name.c_str());
+        double margin = 0.1 * c.rate;
+        double measured = measure_frequency(recording.samples.data() + from + (long long)margin,
+                                            (size_t)(to - from - 2 * margin), c.rate);
+        EXPECT_NEAR(measured, named, 0.02);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, RecordEndsWithTheRecording,
+    testing::Values(CutCase{"Render8000InALongHold", false, 8000, 16, "wav", "/S:10"},
+                    CutCase{"Render48000Float", false, 48000, 32, "aiff", "/S:2"},
+                    CutCase{"Render192000", false, 192000, 16, "wav", "/S:2"},
+                    CutCase{"Live8000Float", true, 8000, 32, "wav", "/S:2"},
+                    CutCase{"Live48000", true, 48000, 16, "aiff", "/S:2"},
+                    CutCase{"Live192000Float", true, 192000, 32, "aiff", "/S:2"}),
+    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sound_e2e
 

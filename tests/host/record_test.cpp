@@ -90,14 +90,14 @@ TEST(RecordLastWord, CountsTonesAndNamesTheFiles) {
     start.divisor = 34090;
     ToneRow step = start;
     step.event = RowEvent::Step;
-    step.clock = 2398305;  // 2.01 s
+    step.since_ns = 2'010'000'000;
     step.requested = 3600;
     step.divisor = 33143;
     ToneRow stop = step;
     stop.event = RowEvent::Stop;
-    stop.clock = 4796610;
-    std::vector<uint64_t> ends = {1000 + 2398305, 1000 + 4796610, 1000 + 4796610};
-    EXPECT_EQ(last_word({start, step, stop}, ends, 1000, "r.wav", "r.csv"),
+    stop.since_ns = 4'020'000'000;
+    std::vector<int64_t> ends = {2'010'000'000, 4'020'000'000, 4'020'000'000};
+    EXPECT_EQ(last_word({start, step, stop}, ends, "r.wav", "r.csv"),
               "wavor: 2 tones, 4.02 s of tone; the last 36 Hz (produced 36.000965 Hz); "
               "recorded in r.wav; logged in r.csv");
 }
