@@ -117,9 +117,10 @@ TEST(RenderProgress, ShownOnATerminalAndClearedAtTheEnd) {
 // A render that ends by itself with standard error redirected: nothing on it at all.
 TEST(RenderProgress, NothingOfItOnARedirectedStandardError) {
     sound_e2e::ScratchFolder folder;
-    // Long enough to pass the second after which the line would be drawn.
+    // Long enough to pass the second after which the line would be drawn, however fast the
+    // machine: FLAC's encoder takes a few seconds for the hour.
     sound_e2e::SoundResult run = sound_e2e::run_wavor(
-        {{"--render", "--output=" + folder.path("x.wav"), "--duration=7200", "440"}});
+        {{"--render", "--output=" + folder.path("x.flac"), "--duration=3600", "440"}});
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_GT(run.seconds, 1.2) << "the render was too quick to show that nothing is drawn";
     EXPECT_EQ(run.errors, "");
