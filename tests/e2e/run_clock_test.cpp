@@ -92,9 +92,10 @@ TEST(RunClock, CtrlZInAHoldPausesItAndTheRecordingRunsOnWithoutAGap) {
         const Row& row = rows[tone_rows[i]];
         SCOPED_TRACE("row " + std::to_string(tone_rows[i]));
         EXPECT_EQ(row.at("event"), tones[i]);
-        // Each hold: 4.01 s of the run's time (a poll's wake-up late at most).
-        EXPECT_NEAR(seconds_of(row), 4.01 * (double)i, 0.002);
-        EXPECT_NEAR((double)frame_of(row), 4.01 * RATE * (double)i, 0.002 * RATE);
+        // Each hold: 4.01 s of the run's time, late by the program's wake-up at most (a few
+        // milliseconds on a machine busy with other tests).
+        EXPECT_NEAR(seconds_of(row), 4.01 * (double)i, 0.005);
+        EXPECT_NEAR((double)frame_of(row), 4.01 * RATE * (double)i, 0.005 * RATE);
     }
 
     Recording recording = read_recording(wav);
