@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ volatile sig_atomic_t continued = 0;
 // Set from other threads too: an atomic (lock-free, so also safe in a signal handler).
 std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
+void (*outside_wait_check)(void) = nullptr;
 // When the main thread last looked for signals (it does every few milliseconds): an outside
 // stop, which nothing sees coming, began about then.
 int64_t last_look_ns = 0;
@@ -86,6 +88,15 @@ void install_signal_handlers(void) {
 }
 
 int signal_wake_fd(void) { return wake_pipe[0]; }
+
+void set_outside_wait_check(void (*check)(void)) { outside_wait_check = check; }
+
+void wait_outside_ns(int64_t ns) {
+    pollfd wake = {wake_pipe[0], POLLIN, 0};
+    poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, (int)(ns / 1000000));
+    handle_pending_signals();
+    if (outside_wait_check != nullptr) outside_wait_check();
+}
 
 void request_run_end(int exit_code) {
     int none = -1;

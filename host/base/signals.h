@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+#include <stdint.h>
+
 void install_signal_handlers(void);
 // Readable when a signal wants handling; poll it beside whatever a wait is for.
 int signal_wake_fd(void);
@@ -22,6 +24,11 @@ void handle_pending_signals(void);
 // SIGSTOP from outside, seen only when SIGCONT comes, the last moment the run was seen
 // awake (within a few milliseconds of it).
 int64_t stop_began_monotonic_ns(void);
+// A wait for something outside the run (a FIFO's reader): at most `ns`, cut short by a
+// signal, which is handled; then the check the key reader registered is made (Esc ends the
+// run), so that such a wait never holds the run against the user. Main thread only.
+void wait_outside_ns(int64_t ns);
+void set_outside_wait_check(void (*check)(void));
 // From any thread (async-signal-safe): the run is to end with `exit_code` at the main
 // thread's next wait, as an ordinary end.
 void request_run_end(int exit_code);

@@ -21,6 +21,7 @@
 #include "record/run_record.h"
 #include "run/run_program.h"
 #include "seam/console.h"
+#include "seam/keyboard.h"
 #include "seam/ports.h"
 #include "seam/render_progress.h"
 #include "seam/scripted_keys.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     scripted_keys_begin(options.sound.duration_ns, options.yes || options.sound.render);
+    set_outside_wait_check(end_run_at_esc_while_waiting);
     if (!terminal_begin()) {
         finish_run();
         report_error("cannot set the terminal to raw input");

@@ -32,12 +32,14 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 void RecordFile::fail(int error_number) {
     failed_ = true;
     note_file_failed();
-    report_error("cannot write %s: %s", path_.c_str(), strerror(error_number));
+    report_error("cannot write %s: %s", path_.c_str(),
+                 error_number == ENXIO ? "it is a FIFO that no program reads" : strerror(error_number));
 }
 
 void RecordFile::open_with(int flags) {
     if (!wanted() || fd_ >= 0 || failed_) return;
-    fd_ = open_checked_file(path_, O_CREAT | flags);
+    // A FIFO without a reader is not waited for: the run goes on without the file.
+    fd_ = open_checked_file(path_, O_CREAT | O_NONBLOCK | flags);
     size_ = 0;
     if (fd_ < 0 && !(errno == EEXIST && (flags & O_EXCL))) fail(errno);
 }

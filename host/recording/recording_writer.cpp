@@ -181,13 +181,19 @@ bool is_fifo(const std::string& path) {
     return stat(path.c_str(), &place) == 0 && S_ISFIFO(place.st_mode);
 }
 
-// Opens a FIFO for writing: this waits until it has a reader; a signal meanwhile is handled
-// (and may end the run) before the wait goes on.
+const int64_t FIFO_READER_POLL_NS = 20'000'000;
+
+// Opens a FIFO for writing: this waits until it has a reader, with the sound not yet started;
+// a signal or Esc meanwhile ends the run. The stream is then written blocking, as a pipe is.
 int open_fifo(const std::string& path) {
     for (;;) {
-        int fd = open_checked_file(path, 0);
-        if (fd >= 0 || errno != EINTR) return fd;
-        handle_pending_signals();
+        int fd = open_checked_file(path, O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO && errno != EINTR) return -1;
+        wait_outside_ns(FIFO_READER_POLL_NS);
     }
 }
 

@@ -22,6 +22,7 @@ namespace {
 // Input wakes the wait at once, so this bounds only how often an idle loop polls: a hundred
 // times a second.
 const int64_t KEY_TEST_WAIT_NS = 10 * NS_PER_MILLISECOND;
+const uint8_t ESC_KEY = 27;
 
 KeyDecoder decoder;
 bool input_ended = false;
@@ -62,6 +63,18 @@ void gather_input(int64_t timeout_ns) {
 }  // namespace
 
 void answer_next_key_test_at_once(void) { next_test_at_once = true; }
+
+void end_run_at_esc_while_waiting(void) {
+    gather_input(0);
+    while (!decoder.has_key() && decoder.deadline_ns() >= 0 && !input_ended) {
+        gather_input(KEY_TEST_WAIT_NS);
+    }
+    if (decoder.has_key() && decoder.peek_key() == ESC_KEY) {
+        decoder.take_key();
+        note_run_end_cause(StopCause::Esc);
+        end_run(0);
+    }
+}
 
 void wait_for_input_ns(int64_t ns) { gather_input(ns); }
 
