@@ -34,12 +34,13 @@
 #include <thread>
 #include <vector>
 
-#include "playback/audio_timeline.h"
-#include "playback/live_output.h"
-#include "recording/recording_writer.h"
 #include "base/time_units.h"
 #include "child_process.h"
 #include "pc/pc_speaker.h"
+#include "playback/audio_timeline.h"
+#include "playback/live_output.h"
+#include "recording/recording_writer.h"
+#include "sound_run.h"
 #include "speaker_ports.h"
 
 namespace {
@@ -52,68 +53,18 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct WholeRun {
-    double wall_s = 0;
-    double cpu_s = 0;
-    long peak_rss_kb = 0;        // ru_maxrss at the end
-    long early_peak_rss_kb = 0;  // VmHWM a little after the start
-    long late_peak_rss_kb = 0;   // VmHWM at the last look before the end
-    int status = 0;
-};
+using sound_e2e::SoundResult;
 
-long vm_hwm_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return atol(line.c_str() + 6);
-    }
-    return -1;
+// A whole run of wavor, as the tests run it, with time enough for a day's render.
+SoundResult run_whole(std::vector<std::string> args, std::vector<std::string> env = {},
+                      std::string keys = "", int errors_to = -1) {
+    sound_e2e::SoundRun run{std::move(args), std::move(env), std::move(keys)};
+    run.timeout = std::chrono::hours(2);
+    run.errors_to = errors_to;
+    return sound_e2e::run_wavor(run);
 }
 
-// Runs wavor with `args`, keys from `keys`, output thrown away; `env` added.
-WholeRun run_wavor(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   const std::string& keys, double early_look_s = 1.0,
-                   ChildStream err = ChildStream::inherited()) {
-    char keys_path[] = "/tmp/wavor-bench-keys-XXXXXX";
-    int keys_fd = mkstemp(keys_path);
-    if (write(keys_fd, keys.data(), keys.size()) < 0) perror("keys");
-    close(keys_fd);
-    ChildLaunch launch;
-    launch.words = {WAVOR_BINARY};
-    launch.words.insert(launch.words.end(), args.begin(), args.end());
-    launch.env = env;
-    launch.in = ChildStream::read_file(keys_path);
-    launch.out = ChildStream::null();
-    launch.err = err;
-
-    auto started = Clock::now();
-    pid_t pid = start_child(launch).pid;
-    WholeRun run;
-    rusage usage = {};
-    bool looked_early = false;
-    for (;;) {
-        pid_t done = wait4(pid, &run.status, WNOHANG, &usage);
-        if (done == pid) break;
-        double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-        long hwm = vm_hwm_kb(pid);
-        if (hwm > 0) {
-            if (!looked_early && elapsed >= early_look_s) {
-                run.early_peak_rss_kb = hwm;
-                looked_early = true;
-            }
-            run.late_peak_rss_kb = hwm;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.wall_s = std::chrono::duration<double>(Clock::now() - started).count();
-    run.cpu_s = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                usage.ru_stime.tv_usec / 1e6;
-    run.peak_rss_kb = usage.ru_maxrss;
-    unlink(keys_path);
-    return run;
-}
-
-const char* START_KEYS = "\r\r\r\r";
+using sound_e2e::START_KEYS;
 bool render_progress_too_slow = false;
 
 void live_cpu(bool quick) {
@@ -121,13 +72,13 @@ void live_cpu(bool quick) {
     const std::string seconds = quick ? "3" : "10";
     std::vector<double> with_device, without_device;
     for (int i = 0; i < rounds; ++i) {
-        WholeRun disk =
-            run_wavor({"--duration=" + seconds, "440"},
+        SoundResult disk =
+            run_whole({"--duration=" + seconds, "440"},
                       {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, START_KEYS);
-        WholeRun none =
-            run_wavor({"--duration=" + seconds, "440"}, {"SDL_AUDIODRIVER=none"}, START_KEYS);
-        with_device.push_back(100 * disk.cpu_s / disk.wall_s);
-        without_device.push_back(100 * none.cpu_s / none.wall_s);
+        SoundResult none =
+            run_whole({"--duration=" + seconds, "440"}, {"SDL_AUDIODRIVER=none"}, START_KEYS);
+        with_device.push_back(100 * disk.cpu_seconds / disk.seconds);
+        without_device.push_back(100 * none.cpu_seconds / none.seconds);
     }
     double a = median(with_device), b = median(without_device);
     printf("live CPU, %s s of 440 Hz, median of %d runs (whole process, CPU time / wall time):\n",
@@ -274,8 +225,8 @@ void render_speed(bool quick) {
     std::string file = std::string(folder) + "/sweep.wav";
     std::vector<double> seconds;
     for (int i = 0; i < (quick ? 3 : 7); ++i) {
-        WholeRun run = run_wavor({"--render", "--output=" + file, "35", "45"}, {}, "");
-        seconds.push_back(run.wall_s);
+        SoundResult run = run_whole({"--render", "--output=" + file, "35", "45"});
+        seconds.push_back(run.seconds);
     }
     // 101 holds, each lasting until the clock has passed 2 s: 2.01 s on a clock of hundredths.
     const double audio_s = 101 * 2.01;
@@ -299,7 +250,7 @@ void render_progress_cost(bool quick) {
     const char* duration = quick ? "3600" : "7200";
     std::vector<std::string> args = {"--render", "--output=" + file,
                                      std::string("--duration=") + duration, "440"};
-    int master = -1, far_end = -1;
+    int master = -1, far_end = -1, null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (!open_pseudo_terminal(master, far_end)) {
         printf("render progress: no pseudo-terminal to be had\n\n");
         return;
@@ -321,21 +272,21 @@ void render_progress_cost(bool quick) {
     // the steadier measure of what the line costs).
     std::vector<double> wall_with, wall_without, wall_ratios, cpu_ratios;
     for (int i = 0; i < (quick ? 4 : 8); ++i) {
-        WholeRun pair[2];  // [0] terminal, [1] /dev/null
+        SoundResult pair[2];  // [0] terminal, [1] /dev/null
         for (int j = 0; j < 2; ++j) {
             int which = (i + j) % 2;
-            ChildStream err = which == 0 ? ChildStream::descriptor(far_end) : ChildStream::null();
-            pair[which] = run_wavor(args, {}, "", 1.0, err);
+            pair[which] = run_whole(args, {}, "", which == 0 ? far_end : null);
         }
-        wall_with.push_back(pair[0].wall_s);
-        wall_without.push_back(pair[1].wall_s);
-        wall_ratios.push_back(pair[1].wall_s / pair[0].wall_s);
-        cpu_ratios.push_back(pair[1].cpu_s / pair[0].cpu_s);
+        wall_with.push_back(pair[0].seconds);
+        wall_without.push_back(pair[1].seconds);
+        wall_ratios.push_back(pair[1].seconds / pair[0].seconds);
+        cpu_ratios.push_back(pair[1].cpu_seconds / pair[0].cpu_seconds);
     }
     draining = false;
     drain.join();
     close(master);
     close(far_end);
+    close(null);
     double audio_s = atof(duration);
     double wall_ratio = median(wall_ratios), cpu_ratio = median(cpu_ratios);
     printf("offline render of %s s of 440 Hz into FLAC, %zu pairs of runs:\n", duration,
@@ -387,17 +338,16 @@ void render_memory(bool quick) {
     std::string file = std::string(folder) + "/day.wav";
     if (symlink("/dev/null", file.c_str()) != 0) perror("symlink");
     const char* duration = quick ? "3600" : "86400";
-    WholeRun run =
-        run_wavor({"--render", "--output=" + file, std::string("--duration=") + duration, "440"},
-                  {}, "", 1.0);
+    SoundResult run =
+        run_whole({"--render", "--output=" + file, std::string("--duration=") + duration, "440"});
     printf("offline render of %s s of 440 Hz into WAV (to /dev/null):\n", duration);
-    printf("  took %.1f s (%.0f x real time)\n", run.wall_s, atof(duration) / run.wall_s);
+    printf("  took %.1f s (%.0f x real time)\n", run.seconds, atof(duration) / run.seconds);
     printf("  peak RSS after 1 s of rendering (%.0f s of audio): %ld kB\n",
-           atof(duration) / run.wall_s, run.early_peak_rss_kb);
+           atof(duration) / run.seconds, run.early_peak_kb);
     printf("  peak RSS at the end:                                %ld kB (ru_maxrss %ld kB)\n",
-           run.late_peak_rss_kb, run.peak_rss_kb);
+           run.late_peak_kb, run.peak_kb);
     printf("  ratio end / early:                                  %.3f\n\n",
-           run.early_peak_rss_kb > 0 ? (double)run.late_peak_rss_kb / run.early_peak_rss_kb : 0.0);
+           run.early_peak_kb > 0 ? (double)run.late_peak_kb / run.early_peak_kb : 0.0);
     unlink(file.c_str());
     rmdir(folder);
 }

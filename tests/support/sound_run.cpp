@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,15 @@ std::string read_whole(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A process's peak resident memory so far (VmHWM) in kB; -1 when it cannot be read.
+long peak_memory_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -57,7 +67,8 @@ SoundResult run_wavor(const SoundRun& run) {
     launch.env = run.env;
     launch.in = ChildStream::read_file(keys_path);
     launch.out = ChildStream::write_file(out_path);
-    launch.err = ChildStream::write_file(err_path);
+    launch.err = run.errors_to >= 0 ? ChildStream::descriptor(run.errors_to)
+                                    : ChildStream::write_file(err_path);
     launch.file_size_limit = run.file_size_limit;
     launch.user_id = run.user_id;
 
@@ -73,23 +84,38 @@ SoundResult run_wavor(const SoundRun& run) {
     SoundResult result;
     bool signalled = run.signal_number == 0;
     int status = 0;
+    rusage usage = {};
+    auto next_look = started;
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
-        auto elapsed = std::chrono::steady_clock::now() - started;
+        auto now = std::chrono::steady_clock::now();
+        auto elapsed = now - started;
+        if (now >= next_look) {  // the memory, every 20 ms
+            long peak = peak_memory_kb(pid);
+            if (peak > 0) {
+                if (result.early_peak_kb == 0 && elapsed >= run.early_look)
+                    result.early_peak_kb = peak;
+                result.late_peak_kb = peak;
+            }
+            next_look = now + std::chrono::milliseconds(20);
+        }
         if (!signalled && elapsed >= run.signal_after) {
             kill(pid, run.signal_number);
             signalled = true;
         }
         if (elapsed >= run.timeout) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.cpu_seconds = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 +
+                         (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
+    result.peak_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.exited = true;
         result.exit_code = WEXITSTATUS(status);

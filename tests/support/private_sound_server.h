@@ -2,8 +2,8 @@
 // PulseAudio server) on a private D-Bus, in a scratch runtime folder, with null sinks to play
 // into and pw-record to capture what is played into them. Every process it starts is ended
 // by its PID when it goes.
-#ifndef WAVOR_E2E_PRIVATE_SOUND_SERVER_H
-#define WAVOR_E2E_PRIVATE_SOUND_SERVER_H
+#ifndef WAVOR_TEST_PRIVATE_SOUND_SERVER_H
+#define WAVOR_TEST_PRIVATE_SOUND_SERVER_H
 
 #include <signal.h>
 #include <sys/types.h>

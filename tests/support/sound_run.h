@@ -1,8 +1,8 @@
-// Runs the real wavor binary for the sound tests: keys from a file, output and errors
-// captured, optional limits and a signal sent at a chosen moment, and the recordings it
-// writes read back with libsndfile.
-#ifndef WAVOR_E2E_SOUND_RUN_H
-#define WAVOR_E2E_SOUND_RUN_H
+// Runs the real wavor binary for the sound tests and the benchmarks: keys from a file, output
+// and errors captured, optional limits and a signal sent at a chosen moment, what the run cost
+// (CPU time, peak memory), and the recordings it writes read back with libsndfile.
+#ifndef WAVOR_TEST_SOUND_RUN_H
+#define WAVOR_TEST_SOUND_RUN_H
 
 #include <sys/types.h>
 
@@ -21,15 +21,24 @@ struct SoundRun {
     std::chrono::milliseconds signal_after{0};
     std::chrono::milliseconds timeout{20000};
     int user_id = -1;  // run as this user (and group of the same number); -1: as the test
+    // Standard error to this descriptor of the caller's (a terminal's far end) instead of
+    // captured; -1: captured.
+    int errors_to = -1;
+    // When the early peak of memory is read (SoundResult::early_peak_kb).
+    std::chrono::milliseconds early_look{1000};
 };
 
 struct SoundResult {
-    bool exited = false;  // false: killed by a signal (or by the timeout)
-    int exit_code = -1;   // when exited
-    int killed_by = 0;    // the signal, when not exited
-    std::string output;   // standard output
-    std::string errors;   // standard error
-    double seconds = 0;   // wall time the run took
+    bool exited = false;     // false: killed by a signal (or by the timeout)
+    int exit_code = -1;      // when exited
+    int killed_by = 0;       // the signal, when not exited
+    std::string output;      // standard output
+    std::string errors;      // standard error
+    double seconds = 0;      // wall time the run took
+    double cpu_seconds = 0;  // user and system time of the whole process, every thread
+    long peak_kb = 0;        // its peak resident memory at the end (ru_maxrss)
+    long early_peak_kb = 0;  // its VmHWM at SoundRun::early_look (0: it ended before)
+    long late_peak_kb = 0;   // its VmHWM at the last look before it ended
 };
 
 SoundResult run_wavor(const SoundRun& run);
