@@ -70,7 +70,8 @@ void encode_24(const float* samples, size_t count, uint8_t* out) {
 
 void encode_float(const float* samples, size_t count, bool big_endian, uint8_t* out) {
     if (big_endian == (std::endian::native == std::endian::big)) {
-        memcpy(out, samples, count * 4);
+        // An empty block may come with no buffer at all, which memcpy must not be given.
+        if (count > 0) memcpy(out, samples, count * 4);
         return;
     }
     for (size_t i = 0; i < count; ++i) {
