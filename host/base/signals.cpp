@@ -20,6 +20,9 @@ volatile sig_atomic_t continued = 0;
 std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
 void (*outside_wait_check)(void) = nullptr;
+// Set once a byte is in the wake pipe, so a look for signals reads the pipe only when there is
+// something to drain (it looks a hundred times a second of sound, in a render too).
+std::atomic<bool> woken{false};
 // When the main thread last looked for signals (it does every few milliseconds): an outside
 // stop, which nothing sees coming, began about then.
 int64_t last_look_ns = 0;
@@ -31,6 +34,7 @@ void wake(void) {
         char byte = 1;
         ssize_t ignored = write(wake_pipe[1], &byte, 1);
         (void)ignored;
+        woken.store(true);
     }
     errno = saved_errno;
 }
@@ -109,7 +113,7 @@ int64_t stop_began_monotonic_ns(void) { return stop_began_ns; }
 void handle_pending_signals(void) {
     int64_t previous_look = last_look_ns;
     last_look_ns = monotonic_ns();
-    if (wake_pipe[0] >= 0) {
+    if (wake_pipe[0] >= 0 && woken.exchange(false)) {
         char drain[64];
         while (read(wake_pipe[0], drain, sizeof drain) > 0) {
         }

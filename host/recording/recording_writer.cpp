@@ -25,6 +25,7 @@ namespace {
 
 const auto HEADER_INTERVAL = std::chrono::seconds(1);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
+// Frames a write to the file takes at most, and the writer waits for when it is ahead.
 const size_t WRITE_CHUNK = 8192;
 
 // What an encoder is opened with.
@@ -275,6 +276,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
 
 void RecordingWriter::start_writer_thread(size_t queue_frames) {
     ring_.assign(queue_frames, 0.0f);
+    chunk_frames_ = std::max<size_t>(std::min(WRITE_CHUNK, queue_frames / 2), 1);
     head_ = tail_ = 0;
     stopping_ = false;
     failed_ = false;
@@ -287,13 +289,6 @@ void RecordingWriter::copy_into_ring(uint64_t position, const float* samples, si
     size_t first = count < ring_.size() - at ? count : ring_.size() - at;
     std::copy(samples, samples + first, ring_.begin() + (long)at);
     std::copy(samples + first, samples + count, ring_.begin());
-}
-
-void RecordingWriter::copy_from_ring(uint64_t position, float* samples, size_t count) const {
-    size_t at = (size_t)(position % ring_.size());
-    size_t first = count < ring_.size() - at ? count : ring_.size() - at;
-    std::copy(ring_.begin() + (long)at, ring_.begin() + (long)(at + first), samples);
-    std::copy(ring_.begin(), ring_.begin() + (long)(count - first), samples + first);
 }
 
 size_t RecordingWriter::queued() const {
@@ -325,7 +320,8 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
     frames = take_within_limit(frames);
     while (frames > 0) {
         if (failed()) return false;
-        size_t room = ring_.size() - queued();
+        size_t waiting = queued();
+        size_t room = ring_.size() - waiting;
         if (room == 0) {
             std::unique_lock<std::mutex> hold(wake_lock_);
             wake_writer_.notify_one();
@@ -339,7 +335,9 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
         head_.store(head + take, std::memory_order_release);
         samples += take;
         frames -= take;
-        if (queued() >= ring_.size() / 2) {
+        // The writer sleeps until a chunk is waiting (it looks before it sleeps): the push
+        // that makes one wakes it.
+        if (waiting < chunk_frames_ && waiting + take >= chunk_frames_) {
             std::lock_guard<std::mutex> hold(wake_lock_);
             wake_writer_.notify_one();
         }
@@ -397,26 +395,30 @@ void RecordingWriter::keep_header_current() {
 }
 
 void RecordingWriter::run() {
-    std::vector<float> chunk(WRITE_CHUNK);
     last_header_ = std::chrono::steady_clock::now();
     frames_at_header_ = 0;
+    bool polled = false;  // the last wait ended by its time, not by a chunk waiting
     for (;;) {
         bool stop = stopping_.load(std::memory_order_acquire);
-        size_t waiting = queued();
-        while (waiting > 0 && !failed()) {
+        // Whole chunks, straight from the ring, so the file takes few large writes; the rest
+        // waits for more, unless the writer has waited a whole poll for it or is stopping.
+        size_t due = queued();
+        if (!stop && !polled) due -= due % chunk_frames_;
+        while (due > 0 && !failed()) {
             uint64_t tail = tail_.load(std::memory_order_relaxed);
-            size_t take = waiting < chunk.size() ? waiting : chunk.size();
-            copy_from_ring(tail, chunk.data(), take);
+            size_t at = (size_t)(tail % ring_.size());
+            size_t take = std::min({due, chunk_frames_, ring_.size() - at});
+            errno = 0;
+            bool written = write_out(ring_.data() + at, take);
             tail_.store(tail + take, std::memory_order_release);
             {
                 std::lock_guard<std::mutex> hold(wake_lock_);
                 wake_producer_.notify_all();
             }
-            errno = 0;
-            if (!write_out(chunk.data(), take)) break;
+            if (!written) break;
             // A render keeps the queue full: the header is kept current between chunks too.
             keep_header_current();
-            waiting = queued();
+            due -= take;
         }
         if (failed()) {
             // Whatever still comes is dropped; the producer learns of the failure.
@@ -426,8 +428,8 @@ void RecordingWriter::run() {
         keep_header_current();
         if (stop && queued() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
-        wake_writer_.wait_for(hold, WRITER_POLL,
-                              [this] { return stopping_.load() || queued() >= ring_.size() / 2; });
+        polled = !wake_writer_.wait_for(
+            hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= chunk_frames_; });
     }
 }
 

@@ -99,7 +99,6 @@ private:
     void run();
     size_t queued() const;
     void copy_into_ring(uint64_t position, const float* samples, size_t count);
-    void copy_from_ring(uint64_t position, float* samples, size_t count) const;
     bool write_out(const float* samples, size_t frames);
     void update_header();
     // On the writer thread: the header updated once a second of wall time has passed.
@@ -117,6 +116,7 @@ private:
     StreamType stream_type_ = StreamType::Wave;
     std::atomic<bool> reader_gone_{false};
     std::vector<float> ring_;
+    size_t chunk_frames_ = 1;  // what one write takes, at most
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever
     std::mutex wake_lock_;
