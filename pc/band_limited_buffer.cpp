@@ -40,9 +40,25 @@ double impulse(double x) {
     double u = 2.0 * CUTOFF * (x - WIDTH / 2.0);
     double sinc = u == 0.0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
     double r = 2.0 * x / WIDTH - 1.0;
-    double window =
-        bessel_i0(KAISER_BETA * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(KAISER_BETA);
+    static const double window_peak = bessel_i0(KAISER_BETA);  // the same for every x
+    double window = bessel_i0(KAISER_BETA * std::sqrt(std::max(0.0, 1.0 - r * r))) / window_peak;
     return sinc * window;
+}
+
+// A clock as a sample position: the sample at or before it, and how far past it in clocks
+// times the sample rate. The product fits 64 bits for the first years of a run, where the
+// divide is the processor's own.
+struct SamplePosition {
+    uint64_t sample, remainder;
+};
+SamplePosition sample_position(uint64_t clock, uint32_t sample_rate, uint64_t clock_rate) {
+    if (clock <= UINT64_MAX / sample_rate) {
+        uint64_t position = clock * sample_rate;
+        return {position / clock_rate, position % clock_rate};
+    }
+    unsigned __int128 position = static_cast<unsigned __int128>(clock) * sample_rate;
+    return {static_cast<uint64_t>(position / clock_rate),
+            static_cast<uint64_t>(position % clock_rate)};
 }
 
 // The band-limited step g(x) rises from 0 at x = 0 to 1 at x = WIDTH. A step at a fraction f
@@ -124,9 +140,7 @@ void BandLimitedBuffer::add_step(uint64_t clock, int delta) {
     steps_level_ += delta;
     CONTRACT(steps_level_ >= -LEVEL_LIMIT && steps_level_ <= LEVEL_LIMIT,
              "the levels stay within 2^20, where every sum converts to a sample exactly");
-    unsigned __int128 position = static_cast<unsigned __int128>(clock) * sample_rate_;
-    uint64_t sample = static_cast<uint64_t>(position / clock_rate_);
-    uint64_t remainder = static_cast<uint64_t>(position % clock_rate_);
+    auto [sample, remainder] = sample_position(clock, sample_rate_, clock_rate_);
 
     // The step's taps fall on samples sample + 1 ... sample + TAPS.
     size_t first = static_cast<size_t>(sample + 1 - first_sample_);
@@ -180,8 +194,7 @@ void BandLimitedBuffer::note_span(uint64_t begin) {
 void BandLimitedBuffer::end_frame(uint64_t clock) {
     if (clock < frame_clock_) return;
     frame_clock_ = clock;
-    unsigned __int128 position = static_cast<unsigned __int128>(clock) * sample_rate_;
-    uint64_t end = static_cast<uint64_t>(position / clock_rate_) + 1;
+    uint64_t end = sample_position(clock, sample_rate_, clock_rate_).sample + 1;
     end = std::min<uint64_t>(end, first_sample_ + capacity_);
     complete_end_ = std::max(complete_end_, end);
 }
