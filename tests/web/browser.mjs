@@ -8,6 +8,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { parseCsv, readWav } from './measure.mjs';
+
 const require = createRequire(path.join(process.env.WAVOR_WEB_TESTS_DIR ?? '.', 'package.json'));
 const puppeteer = require('puppeteer-core');
 
@@ -129,4 +131,13 @@ export async function download(page, selector) {
     return btoa(text);
   });
   return Buffer.from(base64, 'base64');
+}
+
+// Waits until the run on `page` has ended; resolves with the run, its recording's rate and
+// samples, and its tone log.
+export async function recordedRun(page) {
+  const run = await runEnd(page);
+  const { rate, samples } = readWav(await download(page, '#download-wav'));
+  const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));
+  return { run, rate, samples, log };
 }

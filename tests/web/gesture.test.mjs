@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { download, openPage, reportLines, runEnd } from './browser.mjs';
-import { parseCsv, readWav, soundingSpan } from './measure.mjs';
+import { openPage, recordedRun, reportLines, runEnd } from './browser.mjs';
+import { soundingSpan } from './measure.mjs';
 
 const NO_AUTOPLAY = { autoplay: false };
 const QUANTUM = 128;  // frames of one audio render quantum
@@ -32,12 +32,9 @@ test('gesture: ?autostart=1 waits at its first hold until a click on the screen,
     await page.click('#screen');
     await page.waitForFunction(() => window.wavor.run.sound.context.state === 'running');
     assert.equal(await page.$eval('#status', (p) => p.textContent), '');
-    const run = await runEnd(page);
+    const { run, rate, samples, log } = await recordedRun(page);
     assert.equal(run.exitCode, 0);
     assert.deepEqual(errors, []);
-
-    const { rate, samples } = readWav(await download(page, '#download-wav'));
-    const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));
     const hold = Math.round(2.01 * rate);
     assert.deepEqual(log.rows.map((row) => [row.event, Number(row.frame)]),
                      [['start', 0], ['step', hold], ['stop', 2 * hold]]);

@@ -4,22 +4,23 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { download, openPage, runEnd } from './browser.mjs';
-import { parseCsv, readWav, soundingSpan } from './measure.mjs';
+import { openPage, recordedRun } from './browser.mjs';
+import { soundingSpan } from './measure.mjs';
 
-// The page's thread blocked 150 ms of every 330 ms, from the page's start.
-const busyThread = (page) => page.evaluateOnNewDocument(() => {
+// The page's thread blocked `ms` of every `every` ms, from the page's start.
+const busyThread = (ms, every) => (page) => page.evaluateOnNewDocument((busy, period) => {
   setInterval(() => {
-    const until = performance.now() + 150;
+    const until = performance.now() + busy;
     while (performance.now() < until) { /* busy */ }
-  }, 330);
-});
+  }, period);
+}, ms, every);
 
 const CASES = [
   { name: 'the default latency', query: {} },
   { name: '?latency=0.05', query: { latency: '0.05' } },
   { name: '?latency=0.2', query: { latency: '0.2' } },
-  { name: 'the page\'s thread blocked 150 ms every 330 ms', query: {}, beforeLoad: busyThread },
+  { name: 'the page\'s thread blocked 150 ms every 330 ms', query: {}, beforeLoad: busyThread(150, 330) },
+  { name: 'the page\'s thread blocked 200 ms every 400 ms', query: {}, beforeLoad: busyThread(200, 400) },
 ];
 
 for (const { name, query, beforeLoad } of CASES) {
@@ -27,11 +28,9 @@ for (const { name, query, beforeLoad } of CASES) {
     const { page, errors, done } = await openPage(
       { args: '35 37 /S:1 /C:2', keys: '  n ', autostart: 1, ...query }, beforeLoad ?? null);
     try {
-      const run = await runEnd(page);
+      const { run, rate, samples, log } = await recordedRun(page);
       assert.equal(run.exitCode, 0);
       assert.deepEqual(errors, []);
-      const { rate, samples } = readWav(await download(page, '#download-wav'));
-      const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));
       const hold = Math.round(2.01 * rate);
       assert.deepEqual(log.rows.map((row) => [row.event, row.requested_hz, Number(row.frame)]),
                        [['start', '35', 0], ['step', '36', hold], ['step', '37', 2 * hold],

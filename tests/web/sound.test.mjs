@@ -8,9 +8,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { download, openPage, reportLines, runEnd } from './browser.mjs';
+import { download, openPage, recordedRun, reportLines, runEnd } from './browser.mjs';
 import { hostRenderLog } from './host.mjs';
-import { crossingFrequency, median, nonHarmonicDb, parseCsv, readWav, soundingSpan } from './measure.mjs';
+import { crossingFrequency, median, nonHarmonicDb, parseCsv, soundingSpan } from './measure.mjs';
 
 const TIMER_HZ = 1193180;
 const QUANTUM = 128;  // frames of one audio render quantum
@@ -19,11 +19,9 @@ const HOST_LOG_HEADER = 'utc,seconds,event,key,why,requested_hz,divisor,produced
 test('sound: a sweep of four tones, measured in the recording and placed by the log', async () => {
   const { page, errors, done } = await openPage({ args: '35 38 /C:1', keys: '  n ', autostart: 1 });
   try {
-    const run = await runEnd(page);
+    const { run, rate, samples, log } = await recordedRun(page);
     assert.equal(run.exitCode, 0);
     assert.deepEqual(errors, []);
-    const { rate, samples } = readWav(await download(page, '#download-wav'));
-    const log = parseCsv((await download(page, '#download-csv')).toString('latin1'));
     assert.equal(log.header, HOST_LOG_HEADER);
     assert.deepEqual(log.rows.map((row) => row.event), ['start', 'step', 'step', 'step', 'stop']);
     assert.equal(log.rows[4].why, 'sweep_end');
