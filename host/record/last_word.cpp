@@ -29,6 +29,11 @@ std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_
         last = &rows[i];
         if (tone_end_ns[i] > rows[i].since_ns) sounded_ns += tone_end_ns[i] - rows[i].since_ns;
     }
+    return last_word(tones, sounded_ns, last, recording, log);
+}
+
+std::string last_word(size_t tones, int64_t sounded_ns, const ToneRow* last,
+                      const std::string& recording, const std::string& log) {
     std::string word = "wavor: " + std::to_string(tones) + (tones == 1 ? " tone, " : " tones, ") +
                        duration_text((double)sounded_ns / 1e9) + " of tone";
     if (last != nullptr) {

@@ -15,6 +15,11 @@
 std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_t>& tone_end_ns,
                       const std::string& recording, const std::string& log);
 
+// The same from what the run counted: `tones` sounded for `sounded_ns` in all, `last` the last
+// of them (null: none).
+std::string last_word(size_t tones, int64_t sounded_ns, const ToneRow* last,
+                      const std::string& recording, const std::string& log);
+
 // 12.06 s, 3 min 22.05 s, 2 h 03 min 22 s
 std::string duration_text(double seconds);
 

@@ -1,6 +1,7 @@
 #include "record/run_record.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "record/last_word.h"
 #include "record/log_format.h"
 #include "record/record_file.h"
+#include "record/record_spool.h"
 #include "record/run_plot.h"
 #include "record/tone_row.h"
 #include "recording/recording_cues.h"
@@ -35,10 +37,15 @@ struct Record {
     bool offline = false;  // a render: wall time follows the audio
     uint64_t first_clock = 0;
     int64_t first_utc_ns = 0;
-    std::vector<ToneRow> rows;        // every tone and the stop, for the plot and the last word
-    // The run's time since the first tone at which each tone of `rows` ended (-1: sounding).
-    std::vector<int64_t> tone_end_ns;
-    std::vector<CuePoint> cues;
+    // The last tone, and when it ended in the run's time since the first tone (-1: sounding);
+    // the tones before are counted, not kept, so the record's memory stays flat.
+    ToneRow last_tone;
+    bool has_tone = false;
+    int64_t last_tone_end_ns = -1;
+    size_t tones = 0;
+    int64_t sounded_ns = 0;
+    RecordSpool plot_steps;  // each tone's PlotStep, once it has ended (with --plot)
+    RecordSpool cues;        // each cue point: its frame, its text's length, its text
     uint64_t (*gate_closed_clock)(void) = nullptr;
     bool suspended = false;  // a suspend row written, its resume not yet
 };
@@ -96,19 +103,34 @@ void add_row(const ToneRow& row) {
     record.log.write(log_line(record.log_format, row));
     // A cue point for each tone and the stop: what the recording holds from there.
     if (row.frame >= 0 && (names_a_tone(row.event) || row.event == RowEvent::Stop)) {
-        std::string text = row.event == RowEvent::Stop ? "stop (" + row.why + ")" : tone_text(row.divisor);
-        record.cues.push_back({(uint64_t)row.frame, text});
+        std::string text =
+            row.event == RowEvent::Stop ? "stop (" + row.why + ")" : tone_text(row.divisor);
+        if (!record.recording.empty()) {
+            uint64_t frame = (uint64_t)row.frame;
+            uint32_t length = (uint32_t)text.size();
+            record.cues.append(&frame, sizeof frame);
+            record.cues.append(&length, sizeof length);
+            record.cues.append(text.data(), text.size());
+        }
     }
 }
 
 // The tone sounding until now ends at `end_clock`: its label is written.
 void end_last_tone(uint64_t end_clock) {
-    if (record.rows.empty() || record.tone_end_ns.back() >= 0) return;
-    record.tone_end_ns.back() = since_first_ns(end_clock);
-    const ToneRow& tone = record.rows.back();
+    if (!record.has_tone || record.last_tone_end_ns >= 0) return;
+    const ToneRow& tone = record.last_tone;
+    int64_t end_ns = since_first_ns(end_clock);
+    record.last_tone_end_ns = end_ns;
+    if (end_ns > tone.since_ns) record.sounded_ns += end_ns - tone.since_ns;
     uint64_t start_clock = tone.clock + record.first_clock;
     record.labels.write(
         label_line(label_seconds(start_clock), label_seconds(end_clock), tone_text(tone.divisor)));
+    if (!record.options.plot.empty()) {
+        PlotStep step = {(double)tone.since_ns / NS_PER_SECOND, (double)end_ns / NS_PER_SECOND,
+                         (double)TIMER_HZ / (tone.divisor == 0 ? 65536.0 : (double)tone.divisor),
+                         tone.event == RowEvent::Turn};
+        record.plot_steps.append(&step, sizeof step);
+    }
 }
 
 RowEvent row_event(ToneEventKind kind) {
@@ -124,7 +146,7 @@ RowEvent row_event(ToneEventKind kind) {
 void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t count) {
     if (!record.started || record.stopped) return;
     record.stopped = true;
-    const ToneRow last = record.rows.back();
+    const ToneRow last = record.last_tone;
     uint64_t start_clock = last.clock + record.first_clock;
     if (closed_clock > record_end_clock()) closed_clock = record_end_clock();
     if (closed_clock < start_clock) closed_clock = start_clock;
@@ -136,21 +158,28 @@ void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t coun
     row.divisor = last.divisor;
     row.count = count;
     add_row(row);
-    record.rows.push_back(row);
-    record.tone_end_ns.push_back(row.since_ns);
 }
 
 std::vector<PlotStep> plot_steps(void) {
-    std::vector<PlotStep> steps;
-    for (size_t i = 0; i < record.rows.size(); ++i) {
-        const ToneRow& row = record.rows[i];
-        if (row.event == RowEvent::Stop) break;
-        int64_t end = record.tone_end_ns[i] >= 0 ? record.tone_end_ns[i] : row.since_ns;
-        steps.push_back({(double)row.since_ns / NS_PER_SECOND, (double)end / NS_PER_SECOND,
-                         (double)TIMER_HZ / (row.divisor == 0 ? 65536.0 : (double)row.divisor),
-                         row.event == RowEvent::Turn});
-    }
+    std::string bytes = record.plot_steps.take_all();
+    std::vector<PlotStep> steps(bytes.size() / sizeof(PlotStep));
+    memcpy(steps.data(), bytes.data(), steps.size() * sizeof(PlotStep));
     return steps;
+}
+
+std::vector<CuePoint> cue_points(void) {
+    std::string bytes = record.cues.take_all();
+    std::vector<CuePoint> cues;
+    for (size_t at = 0; at + sizeof(uint64_t) + sizeof(uint32_t) <= bytes.size();) {
+        uint64_t frame;
+        uint32_t length;
+        memcpy(&frame, bytes.data() + at, sizeof frame);
+        memcpy(&length, bytes.data() + at + sizeof frame, sizeof length);
+        at += sizeof frame + sizeof length;
+        cues.push_back({frame, bytes.substr(at, length)});
+        at += length;
+    }
+    return cues;
 }
 
 // After the sound has ended: the stop (for a run ended by a signal, the end of the input, an
@@ -168,7 +197,7 @@ void complete_record(void) {
     // Every way out notes its cause; one that did not is a fault of the program's.
     StopCause cause = StopCause::Error;
     run_end_cause(cause);
-    write_stop(record.gate_closed_clock(), 0, cause, record.rows.back().count);
+    write_stop(record.gate_closed_clock(), 0, cause, record.last_tone.count);
     record.log.close();
     record.labels.close();
     if (!record.options.plot.empty()) {
@@ -178,16 +207,17 @@ void complete_record(void) {
     // A recording streamed to standard output ("-") has no file to add them to, and one that
     // failed has no end to add them after.
     bool recorded = !record.recording.empty() && !sound_recording_failed();
-    if (recorded && record.recording != "-" && !record.cues.empty()) {
+    std::vector<CuePoint> cues = cue_points();
+    if (recorded && record.recording != "-" && !cues.empty()) {
         std::string error;
-        if (!add_cue_points(record.recording, record.cues, error)) note_file_failed();
+        if (!add_cue_points(record.recording, cues, error)) note_file_failed();
         if (!error.empty()) report_error("%s", error.c_str());
     }
     if (record.options.last_word && isatty(STDERR_FILENO)) {
         // Only the files that were written whole are named.
-        std::string word = last_word(record.rows, record.tone_end_ns,
-                                     recorded ? record.recording : "",
-                                     record.log.failed() ? "" : record.options.log);
+        std::string word = last_word(
+            record.tones, record.sounded_ns, record.has_tone ? &record.last_tone : nullptr,
+            recorded ? record.recording : "", record.log.failed() ? "" : record.options.log);
         fprintf(stderr, "%s\n", shown_text(word).c_str());
     }
 }
@@ -245,10 +275,10 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     // The tone before ended when the gate closed for this one (a key's short break), or now,
     // or where the recording ended before either.
     uint64_t end = record_end_clock();
-    if (!record.rows.empty()) {
-        uint64_t last_start = record.rows.back().clock + record.first_clock;
+    if (record.has_tone) {
+        uint64_t last_start = record.last_tone.clock + record.first_clock;
         uint64_t ended = closed_clock >= last_start && closed_clock <= opened_clock ? closed_clock
-                                                                                   : opened_clock;
+                                                                                    : opened_clock;
         end_last_tone(ended < end ? ended : end);
     }
     // A tone that starts after the recording's end is not in it, and not in its record.
@@ -259,8 +289,10 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     row.divisor = event.divisor;
     row.count = event.cnt;
     add_row(row);
-    record.rows.push_back(row);
-    record.tone_end_ns.push_back(-1);
+    record.last_tone = row;
+    record.has_tone = true;
+    record.last_tone_end_ns = -1;
+    ++record.tones;
 }
 
 void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause why) {
