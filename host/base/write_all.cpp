@@ -4,20 +4,19 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "base/signals.h"
-
 namespace {
 
-void wait_until_writable(int fd, void (*after_wait)(void)) {
-    pollfd waits[2] = {{fd, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
-    int count = after_wait != nullptr && signal_wake_fd() >= 0 ? 2 : 1;
+void wait_until_writable(int fd, int wake_fd, void (*after_wait)(void)) {
+    pollfd waits[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+    int count = wake_fd >= 0 ? 2 : 1;
     poll(waits, (nfds_t)count, -1);
     if (after_wait != nullptr) after_wait();
 }
 
 }  // namespace
 
-bool write_all(int fd, const void* bytes, size_t size, off_t offset, void (*after_wait)(void)) {
+bool write_all(int fd, const void* bytes, size_t size, off_t offset, int wake_fd,
+               void (*after_wait)(void)) {
     const char* rest = static_cast<const char*>(bytes);
     while (size > 0) {
         ssize_t done = offset < 0 ? ::write(fd, rest, size) : pwrite(fd, rest, size, offset);
@@ -29,7 +28,7 @@ bool write_all(int fd, const void* bytes, size_t size, off_t offset, void (*afte
         }
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_until_writable(fd, after_wait);
+            wait_until_writable(fd, wake_fd, after_wait);
             continue;
         }
         if (done == 0) errno = EIO;

@@ -8,11 +8,11 @@
 
 // Writes `size` bytes at `offset` (pwrite), or where the descriptor stands when `offset` is
 // -1. An interrupted write is made again. A descriptor that would block (a non-blocking pipe
-// that is full) is waited on until it takes more; with `after_wait`, the signals' wake-up is
-// waited on too and `after_wait` is called after each wait (on the main thread: the pending
+// that is full) is waited on until it takes more; with a `wake_fd` (the signals' wake-up) that
+// is waited on too, and `after_wait` is called after each wait (on the main thread: the pending
 // signals handled). False on any other failure, errno saying why: EPIPE when the reader has
 // gone, EIO for a write that took nothing.
-bool write_all(int fd, const void* bytes, size_t size, off_t offset = -1,
+bool write_all(int fd, const void* bytes, size_t size, off_t offset = -1, int wake_fd = -1,
                void (*after_wait)(void) = nullptr);
 
 #endif
