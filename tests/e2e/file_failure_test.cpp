@@ -15,20 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "private_sound_server.h"
 #include "sound_run.h"
 #include "wavor_session.h"
 
 namespace e2e {
 namespace {
 
+using sound_e2e::read_text;
 using sound_e2e::ScratchFolder;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -108,7 +103,7 @@ TEST_P(FileFailure, FailsTheRunWithOneMessageAndKeepsTheRestWhole) {
 
     // Every text file of the record holds whole lines, whether it failed or not.
     for (const char* name : {"log.csv", "labels.txt"}) {
-        std::string text = contents(folder.path(name));
+        std::string text = read_text(folder.path(name));
         if (text.empty()) continue;
         EXPECT_EQ(text.back(), '\n') << name << " ends inside a line:\n" << text;
         if (std::string(name) == "log.csv") {
@@ -117,7 +112,7 @@ TEST_P(FileFailure, FailsTheRunWithOneMessageAndKeepsTheRestWhole) {
         }
     }
     if (c.whole_log != nullptr) {
-        std::vector<std::string> log = lines_of(contents(folder.path(c.whole_log)));
+        std::vector<std::string> log = lines_of(read_text(folder.path(c.whole_log)));
         ASSERT_GE(log.size(), 3u);
         EXPECT_NE(log.back().find(",stop,"), std::string::npos) << log.back();
     }
