@@ -301,6 +301,19 @@ void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause wh
     write_stop(closed_clock, by_key ? event.key : 0, why, event.cnt);
 }
 
+void run_record_key(uint16_t key) {
+    std::lock_guard<std::recursive_mutex> hold(record_lock);
+    if (!record.started || record.stopped) return;
+    uint64_t clock = sound_clock_now();
+    if (clock < record.first_clock) clock = record.first_clock;
+    if (clock >= record_end_clock()) return;
+    ToneRow row = row_at(clock, RowEvent::Key);
+    row.key = key;
+    add_row(row);
+    double at = label_seconds(clock);
+    record.labels.write(label_line(at, at, "key " + key_text(key)));
+}
+
 void run_record_note(RowEvent event, const char* why) {
     std::lock_guard<std::recursive_mutex> hold(record_lock);
     if (!record.started || record.stopped) return;

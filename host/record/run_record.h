@@ -32,6 +32,10 @@ void run_record_stop(const ToneEvent& event, uint64_t closed_clock, StopCause wh
 // A row of the log for something else that happened to the sound now, such as an underrun
 // of the device: `event` is what, `why` says more (may be empty). Nothing before the first
 // tone. Safe from any thread, but it writes a file: never call it from the audio callback.
+// A key that arrived just now and does not retune the tone (see ToneRow::key): a row, and a
+// point label. Nothing outside the tone's record.
+void run_record_key(uint16_t key);
+
 void run_record_note(RowEvent event, const char* why);
 
 #endif

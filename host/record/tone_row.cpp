@@ -22,6 +22,7 @@ std::string event_text(RowEvent event) {
         case RowEvent::Underrun: return "underrun";
         case RowEvent::Suspend: return "suspend";
         case RowEvent::Resume: return "resume";
+        case RowEvent::Key: return "key";
     }
     return "";
 }
@@ -83,8 +84,12 @@ std::string key_text(uint16_t key) {
         default: break;
     }
     if (key > ' ' && key < 127) return std::string(1, (char)key);
-    char text[8];
-    snprintf(text, sizeof text, "0x%02x", key & 0xFF);
+    char text[16];
+    if (key >= 0x100) {
+        snprintf(text, sizeof text, "0x00 0x%02x", key & 0xFF);  // an extended key: 0, its code
+    } else {
+        snprintf(text, sizeof text, "0x%02x", key);
+    }
     return text;
 }
 

@@ -8,15 +8,16 @@
 #include <string>
 
 // What a row records: a tone (its first, a retune by key, a sweep's step or turn), the stop,
-// or a note (an underrun of the sound device, a suspend of the run and its resume).
-enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun, Suspend, Resume };
+// or a note (an underrun of the sound device, a suspend of the run and its resume, a key that
+// does not retune).
+enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun, Suspend, Resume, Key };
 
 struct ToneRow {
     int64_t utc_ns = 0;      // wall time of the change (a render's own clock in a render)
     uint64_t clock = 0;      // timer clocks since the first tone, by the audio clock
     int64_t since_ns = 0;    // the same in nanoseconds (in a render exact, by its frames)
     RowEvent event = RowEvent::Start;
-    uint16_t key = 0;        // the key that caused it; 0: none
+    uint16_t key = 0;        // the key that caused it (an extended one 0x100 | its code); 0: none
     std::string why;         // for a stop (or a note): why
     uint16_t requested = 0;  // Centihertz; 0: the row names no tone
     uint16_t divisor = 0;
@@ -31,7 +32,7 @@ std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, fo
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)
 std::string requested_hz_text(uint16_t centihertz);  // as the report line shows it: 35, 440.12
 std::string produced_hz_text(uint16_t divisor);      // 1193180 / divisor, six decimals cut off
-std::string key_text(uint16_t key);                  // q, Q, space, enter, esc, 0x01
+std::string key_text(uint16_t key);                  // q, Q, space, enter, esc, 0x01, 0x00 0x48
 // "35.000879 Hz (divisor 34090)"
 std::string tone_text(uint16_t divisor);
 

@@ -37,6 +37,9 @@ public:
     int64_t deadline_ns() const;
 
     bool has_key() const { return !keys_.empty(); }
+    // The keys waiting, oldest first: the newest are at the end.
+    size_t key_count() const { return keys_.size(); }
+    uint8_t key_at(size_t index) const { return keys_[index]; }
     // The oldest key, without taking it / taking it. Only when has_key().
     uint8_t peek_key() const;
     uint8_t take_key();

@@ -12,6 +12,9 @@
 #include "base/signals.h"
 #include "base/time_units.h"
 #include "platform.h"
+#include "record/run_record.h"
+#include "run/run_settings.h"
+#include "run/tone_loop.h"
 #include "seam/key_decoder.h"
 #include "seam/keyboard.h"
 #include "seam/scripted_keys.h"
@@ -33,9 +36,24 @@ void mark_input_ended(void) {
     decoder.end_of_input();
 }
 
+// The keys the decoder made from index `from` on have just arrived: each that does not
+// retune the tone (nor is Esc, which stops it) goes into the record with the time it came.
+// An extended key (0, then its code) acts as the key of its code.
+void record_arrived_keys(size_t from) {
+    for (size_t i = from; i < decoder.key_count(); ++i) {
+        uint16_t key = decoder.key_at(i);
+        if (key == 0) {
+            if (i + 1 == decoder.key_count()) break;  // its code is still to come
+            key = 0x100 | decoder.key_at(++i);
+        }
+        if (key != ESC && !is_tuning_key(key & 0xFF)) run_record_key(key);
+    }
+}
+
 // Waits at most `timeout_ns` (-1: without limit) for input, a signal or the end of an
 // escape wait, and passes what arrived to the decoder, stamped with when it came.
 void gather_input(int64_t timeout_ns) {
+    size_t keys_before = decoder.key_count();
     int64_t deadline = decoder.deadline_ns();
     if (deadline >= 0) {
         int64_t left_ns = deadline - monotonic_ns();
@@ -58,6 +76,7 @@ void gather_input(int64_t timeout_ns) {
         }
     }
     decoder.expire(monotonic_ns());
+    record_arrived_keys(keys_before);
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ uint16_t apply_tuning_key(uint16_t current, uint16_t key) {
     return current;
 }
 
+bool is_tuning_key(uint16_t key) {
+    for (const TuningKey& row : TUNING_KEYS) {
+        if (key == (uint8_t)row.upper || key == (uint8_t)row.lower) return true;
+    }
+    return false;
+}
+
 static void start_tone(const ToneLoopState& state, ToneEventKind kind, bool sweeping) {
     // The report comes before the speaker is reprogrammed.
     print_report_line(state.current);

@@ -9,6 +9,8 @@
 // The tone after a retuning key; a key outside the table, or one refused because it would
 // leave 18.21..655.35 Hz, leaves the tone as it is.
 uint16_t apply_tuning_key(uint16_t current, uint16_t key);
+// One of the ten letter keys (either case) that retune the tone.
+bool is_tuning_key(uint16_t key);
 
 // Runs until Esc or the end of the sweep; the speaker is off when it returns 0.
 int16_t run_tone_loop(const RunSettings& settings);

@@ -191,5 +191,112 @@ TEST(RunClock, TheLastWordSaysWhatTheRecordingHolds) {
         << run->output();
 }
 
+// Esc typed 0.3 s into a hold: the hold runs to its end, its step is reported, and the tone
+// after it stops at once: the lone Esc's wait ran out while the hold went on.
+TEST(RunClock, EscInAHoldStopsTheNextToneAtOnce) {
+    ScratchFolder folder;
+    std::string wav = folder.path("e.wav"), log = folder.path("e.csv");
+    auto run = WavorSession::in_terminal(
+        Launch{{"--yes", "--output=" + wav, "--log=" + log, "35", "45"}, DISK_DEVICE});
+    ASSERT_TRUE(run->wait_for("Frequency requested= 35 Hz")) << run->output();
+    run->pause(300ms);
+    run->send("\x1b");
+    EXPECT_EQ(run->wait_exit(10s), ExitStatus::code(0)) << run->output();
+    std::vector<std::string> lines = report_lines(run->output());
+    ASSERT_EQ(lines.size(), 2u) << run->output();
+    EXPECT_EQ(lines[1], "Frequency requested= 36 Hz,  Frequency calculated= 36 Hz");
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_EQ(rows.size(), 3u) << read_text(log);
+    EXPECT_EQ(rows[1].at("event"), "step");
+    EXPECT_EQ(rows[2].at("why"), "esc");
+    EXPECT_LT(seconds_of(rows[2]) - seconds_of(rows[1]), 0.001);
+    EXPECT_LT(frame_of(rows[2]) - frame_of(rows[1]), RATE / 1000);
+    // In the recording: nothing sounds past the closing edge's own kernel.
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened);
+    size_t last_loud = recording.samples.size();
+    while (last_loud > 0 && fabsf(recording.samples[last_loud - 1]) < 0.05f) --last_loud;
+    EXPECT_LT((long long)last_loud - frame_of(rows[1]), RATE / 1000 + 64);
+}
+
+struct KeyRowCase {
+    const char* name;
+    std::vector<std::string> tone;  // the words after the options
+    const char* first_report;       // the report line that says the tone has started
+    bool sweep;                     // in a hold: the keys are read only after it, at the step
+};
+
+class KeyRows : public testing::TestWithParam<KeyRowCase> {};
+
+// Space and a digit, typed while a tone sounds: each is in the log as a `key` row at the
+// moment it arrived (in a sweep, during the hold, well before the step that reads it), and a
+// point label; the screen is as it is without the record.
+TEST_P(KeyRows, EveryKeyThatDoesNotRetuneIsInTheRecordWhenItCame) {
+    const KeyRowCase& c = GetParam();
+    ScratchFolder folder;
+    std::string log = folder.path("k.csv"), labels = folder.path("k.txt");
+    std::string screens[2];
+    std::vector<double> sent_utc;
+    for (int with_record = 0; with_record < 2; ++with_record) {
+        std::vector<std::string> args = {"--yes"};
+        if (with_record) args.insert(args.end(), {"--log=" + log, "--labels=" + labels});
+        args.insert(args.end(), c.tone.begin(), c.tone.end());
+        auto run = WavorSession::in_terminal(Launch{args, DISK_DEVICE});
+        EXPECT_TRUE(run->wait_for(c.first_report)) << run->output();
+        sent_utc.clear();
+        for (const char* key : {" ", "7"}) {
+            run->pause(400ms);
+            timespec now;
+            clock_gettime(CLOCK_REALTIME, &now);
+            sent_utc.push_back((double)now.tv_sec + now.tv_nsec / 1e9);
+            run->send(key);
+        }
+        run->pause(400ms);
+        run->send("\x1b");
+        EXPECT_EQ(run->wait_exit(10s), ExitStatus::code(0)) << run->output();
+        // The screen up to the closing line, which names the log.
+        screens[with_record] = run->output().substr(0, run->output().rfind("wavor: "));
+    }
+    EXPECT_EQ(screens[1], screens[0]);
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    std::vector<const Row*> keys;
+    for (const Row& row : rows) {
+        if (row.at("event") == "key") keys.push_back(&row);
+    }
+    ASSERT_EQ(keys.size(), 2u) << read_text(log);
+    const char* names[] = {"space", "7"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(keys[i]->at("key"), names[i]);
+        // Its utc is when it came (to the log's millisecond), its time the run's then.
+        EXPECT_NEAR(utc_seconds_of(*keys[i]), sent_utc[i], 0.02);
+        EXPECT_NEAR(seconds_of(*keys[i]), 0.4 * (double)(i + 1), 0.15);
+    }
+    // The row after each key: the retune it caused at once; in a hold, the keys come first
+    // and the step that reads them after.
+    const char* following[] = {c.sweep ? "key" : "retune", c.sweep ? "step" : "retune"};
+    for (size_t i = 0, k = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].at("event") != "key") continue;
+        EXPECT_EQ(rows[i + 1].at("event"), following[k++]) << read_text(log);
+        EXPECT_GE(seconds_of(rows[i + 1]), seconds_of(rows[i]));
+    }
+    int points = 0;
+    for (const Label& label : parse_labels(read_text(labels))) {
+        if (label.text.rfind("key ", 0) != 0) continue;
+        EXPECT_EQ(label.start, label.end) << label.text;
+        ++points;
+    }
+    EXPECT_EQ(points, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, KeyRows,
+    testing::Values(KeyRowCase{"KeyboardTone", {"440"}, "Frequency requested= 440 Hz", false},
+                    KeyRowCase{
+                        "SweepHold", {"35", "45", "/S:3"}, "Frequency requested= 35 Hz", true}),
+    [](const testing::TestParamInfo<KeyRowCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sound_e2e
