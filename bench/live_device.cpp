@@ -37,6 +37,7 @@
 #include <SDL.h>
 
 #include "audio_measure.h"
+#include "sound/speaker.h"
 #include "child_process.h"
 #include "private_sound_server.h"
 #include "sound_run.h"
@@ -406,7 +407,7 @@ LoadRun under_load(PrivateSoundServer& server, const std::vector<std::string>& w
     while (last > first && fabsf(x[last - 1]) < 0.05f) --last;
     std::vector<float> tone(x.begin() + (long)first, x.begin() + (long)last);
     result.tone_s = (double)tone.size() / RATE;
-    result.gaps = count_gaps(tone, tone.size(), RATE / (2 * 1193180.0 / 2711));
+    result.gaps = count_gaps(tone, tone.size(), RATE / (2.0 * TIMER_CLOCK_HZ / 2711));
     return result;
 }
 

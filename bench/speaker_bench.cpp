@@ -40,7 +40,7 @@ void BM_RenderSweep202Seconds(benchmark::State& state) {
         for (int hold = 0; hold < 101; ++hold) {
             uint64_t now = speaker.rendered_clock();
             gate(speaker, false, now);
-            set_divisor(speaker, uint16_t(119318000u / (hertz * 100u)), now);
+            set_divisor(speaker, uint16_t(TIMER_CLOCK_X100 / (hertz * 100u)), now);
             gate(speaker, true, now);
             uint64_t end = speaker.rendered_frames() + 2 * rate;
             while (speaker.rendered_frames() < end) {

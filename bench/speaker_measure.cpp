@@ -77,9 +77,10 @@ int main() {
     printf(
         "\nEnergy away from the harmonics relative to the fundamental: FFT of the last 2^18\n"
         "samples (2^19 at 96 kHz) under a 7-term Blackman-Harris window; bins within 2 Hz\n"
-        "(at least 8 bins) of a multiple of 1193180/divisor, DC included, belong to a\n"
+        "(at least 8 bins) of a multiple of %u/divisor, DC included, belong to a\n"
         "harmonic; the rest is summed and divided by the fundamental's bins. The naive\n"
-        "square is the same timer's level point-sampled at each sample's time.\n");
+        "square is the same timer's level point-sampled at each sample's time.\n",
+        (unsigned)TIMER_CLOCK_HZ);
     printf("  %-8s %-7s %-14s %s\n", "tone", "rate", "band-limited", "naive square");
     for (uint32_t rate : {48000u, 44100u, 96000u}) {
         for (const Tone& tone : tones) {

@@ -26,6 +26,8 @@
 
 #include <vector>
 
+#include "sound/speaker.h"
+
 class BandLimitedBuffer {
 public:
     static constexpr int KERNEL_WIDTH = 48;  // samples a step is spread over
@@ -34,7 +36,7 @@ public:
 
     // `capacity` is the number of samples the buffer holds unread; steps may be added up to
     // that far past the first unread sample.
-    explicit BandLimitedBuffer(uint32_t sample_rate = 48000, uint64_t clock_rate = 1193180,
+    explicit BandLimitedBuffer(uint32_t sample_rate = 48000, uint64_t clock_rate = TIMER_CLOCK_HZ,
                                size_t capacity = 8192, float scale = 1.0f);
 
     uint32_t sample_rate() const { return sample_rate_; }

@@ -13,7 +13,7 @@
 //
 // Time: every write carries the timer clock (1,193,180 per second) at which it happens. The
 // live path maps wall time to clocks; the offline path passes rendered_clock(). render() moves
-// the speaker's clock on by exactly frames * 1193180 / sample_rate (the remainder carried), and
+// the speaker's clock on by exactly frames * TIMER_CLOCK_HZ / sample_rate (the remainder carried), and
 // writes land at their exact sub-sample time inside the rendered buffer. A write stamped before
 // the clock already rendered takes effect at the rendered clock (it cannot sound in the past).
 //
@@ -68,7 +68,7 @@ public:
     uint64_t rendered_clock() const;
     uint64_t rendered_frames() const;
 
-    // The clock of sample `frame` (rounded down): frame * 1193180 / sample_rate.
+    // The clock of sample `frame` (rounded down): frame * TIMER_CLOCK_HZ / sample_rate.
     uint64_t clock_of_frame(uint64_t frame) const;
 
 private:

@@ -27,9 +27,6 @@
 
 #include "sound/speaker.h"
 
-// The timer's input clock in whole hertz.
-constexpr uint64_t TIMER_CLOCK_HZ = 1193180;
-
 // The speaker's level changed to `level` (+1, -1, or 0 at rest) at timer clock `clock`.
 struct LevelTransition {
     uint64_t clock;

@@ -53,8 +53,6 @@ struct Record {
 Record record;
 std::recursive_mutex record_lock;
 
-const uint64_t TIMER_HZ = TIMER_CLOCK_X100 / 100;
-
 // The run's time since the first tone.
 int64_t since_first_ns(uint64_t clock) {
     return sound_run_ns_at(clock) - sound_run_ns_at(record.first_clock);
@@ -127,7 +125,7 @@ void end_last_tone(uint64_t end_clock) {
         label_line(label_seconds(start_clock), label_seconds(end_clock), tone_text(tone.divisor)));
     if (!record.options.plot.empty()) {
         PlotStep step = {(double)tone.since_ns / NS_PER_SECOND, (double)end_ns / NS_PER_SECOND,
-                         (double)TIMER_HZ / (tone.divisor == 0 ? 65536.0 : (double)tone.divisor),
+                         (double)TIMER_CLOCK_HZ / (tone.divisor == 0 ? 65536.0 : (double)tone.divisor),
                          tone.event == RowEvent::Turn};
         record.plot_steps.append(&step, sizeof step);
     }

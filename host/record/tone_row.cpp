@@ -6,12 +6,6 @@
 #include "base/time_units.h"
 #include "sound/speaker.h"
 
-namespace {
-
-const uint64_t TIMER_HZ = TIMER_CLOCK_X100 / 100;
-
-}  // namespace
-
 std::string event_text(RowEvent event) {
     switch (event) {
         case RowEvent::Start: return "start";
@@ -67,7 +61,7 @@ std::string produced_hz_text(uint16_t divisor) {
     // A divisor of 0 counts 65536, as the timer does.
     uint64_t count = divisor == 0 ? 65536 : divisor;
     // Cut off, not rounded, as the program's own calculated frequency is.
-    uint64_t micro_hz = TIMER_HZ * 1000000 / count;
+    uint64_t micro_hz = (uint64_t)TIMER_CLOCK_HZ * 1000000 / count;
     char text[32];
     snprintf(text, sizeof text, "%llu.%06llu", (unsigned long long)(micro_hz / 1000000),
              (unsigned long long)(micro_hz % 1000000));
@@ -97,4 +91,4 @@ std::string tone_text(uint16_t divisor) {
     return produced_hz_text(divisor) + " Hz (divisor " + std::to_string(divisor) + ")";
 }
 
-double clocks_to_seconds(uint64_t clocks) { return (double)clocks / (double)TIMER_HZ; }
+double clocks_to_seconds(uint64_t clocks) { return (double)clocks / (double)TIMER_CLOCK_HZ; }

@@ -31,12 +31,12 @@ std::string utc_text(int64_t utc_ns);                // 2026-12-23T19:05:02.417Z
 std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, for a person
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)
 std::string requested_hz_text(uint16_t centihertz);  // as the report line shows it: 35, 440.12
-std::string produced_hz_text(uint16_t divisor);      // 1193180 / divisor, six decimals cut off
+std::string produced_hz_text(uint16_t divisor);      // TIMER_CLOCK_HZ / divisor, six decimals cut off
 std::string key_text(uint16_t key);                  // q, Q, space, enter, esc, 0x01, 0x00 0x48
 // "35.000879 Hz (divisor 34090)"
 std::string tone_text(uint16_t divisor);
 
-// Seconds, exactly: clocks / 1193180.
+// Seconds, exactly: clocks / TIMER_CLOCK_HZ.
 double clocks_to_seconds(uint64_t clocks);
 
 #endif

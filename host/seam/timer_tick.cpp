@@ -46,7 +46,7 @@ thread_local bool on_tick_thread = false;
 uint64_t next_tick_after(Clock::duration elapsed) {
     __int128 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     CONTRACT(ns >= 0, "the steady clock never runs back past the schedule's start");
-    return (uint64_t)(ns * TIMER_TICK_CLOCK_HZ / ((__int128)TIMER_TICK_CLOCKS * 1000000000)) + 1;
+    return (uint64_t)(ns * TIMER_CLOCK_HZ / ((__int128)TIMER_TICK_CLOCKS * 1000000000)) + 1;
 }
 
 void deliver_ticks(TickThread& t) {
@@ -80,7 +80,7 @@ void deliver_ticks(TickThread& t) {
 }  // namespace
 
 int64_t timer_tick_due_ns(uint64_t count) {
-    return (int64_t)((__int128)count * TIMER_TICK_CLOCKS * 1000000000 / TIMER_TICK_CLOCK_HZ);
+    return (int64_t)((__int128)count * TIMER_TICK_CLOCKS * 1000000000 / TIMER_CLOCK_HZ);
 }
 
 void timer_tick_start(void (*on_tick)(void)) {

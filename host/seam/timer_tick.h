@@ -6,7 +6,8 @@
 
 #include <stdint.h>
 
-const uint32_t TIMER_TICK_CLOCK_HZ = 1193180;
+#include "sound/speaker.h"
+
 const uint32_t TIMER_TICK_CLOCKS = 65536;
 
 // When tick number `count` is due, in nanoseconds after the schedule's start (rounded down).

@@ -9,8 +9,9 @@
 // A frequency in hundredths of a hertz.
 typedef uint32_t Centihertz;
 
-// The timer's 1,193,180 Hz input clock in hundredths of a hertz.
-const uint32_t TIMER_CLOCK_X100 = 119318000u;
+// The timer's input clock, in hertz and in hundredths of a hertz.
+const uint32_t TIMER_CLOCK_HZ = 1193180u;
+const uint32_t TIMER_CLOCK_X100 = TIMER_CLOCK_HZ * 100u;
 
 const uint16_t TIMER_MODE_PORT = 0x43;      // mode register of the timer
 const uint16_t TIMER_CHANNEL2_PORT = 0x42;  // count register of channel 2

@@ -2,7 +2,8 @@
 // recording, its tone log, and the latency of each key's retune.
 import { KeyQueue, Program } from './program.js';
 import { Screen } from './screen.js';
-import { Sound, TIMER_CLOCK_HZ } from './sound.js';
+import { Sound } from './sound.js';
+import { TIMER_CLOCK_HZ } from './timer-clock.js';
 import { frameOf, ToneLog } from './tone-log.js';
 import { wavFile } from './wav.js';
 

@@ -12,7 +12,6 @@
 import { frameOf } from './tone-log.js';
 import { int16Samples } from './wav.js';
 
-export const TIMER_CLOCK_HZ = 1193180;
 // How far ahead of the audio the program may run: the longest stall of the page's thread that
 // changes no hold, before the audio's own bursts are added.
 export const STALL_ROOM = 0.25;

@@ -1,9 +1,10 @@
 // The audio worklet: the host's emulated PC speaker (speaker.wasm) renders every block from
 // the port writes the page sends, each at its timer clock: (its context time - the time of the
-// speaker's first frame) x 1,193,180, rounded down as the host's clock of a frame is. A write whose moment has already been rendered sounds at
+// speaker's first frame) x TIMER_CLOCK_HZ, rounded down as the host's clock of a frame is. A write whose moment has already been rendered sounds at
 // once (it cannot sound in the past). What is played, at the level the visitor chose, goes back
 // to the page in chunks: the recording holds what was heard.
-const TIMER_CLOCK_HZ = 1193180;
+import { TIMER_CLOCK_HZ } from './timer-clock.js';
+
 const CHUNK_FRAMES = 8192;
 
 class SpeakerProcessor extends AudioWorkletProcessor {

@@ -1,9 +1,10 @@
 // The run's tone log, in the columns of the host's --log: one row for every tone that sounds
 // (start, step, turn, retune) and one stop row at the end, each placed on the audio clock at
 // the port write that made it heard (a tone at the gate's opening, the stop at its closing).
+import { TIMER_CLOCK_HZ } from './timer-clock.js';
+
 export const COLUMNS = ['utc', 'seconds', 'event', 'key', 'why', 'requested_hz', 'divisor',
                         'produced_hz', 'count', 'frame'];
-const TIMER_HZ = 1193180;
 const EVENTS = ['start', 'retune', 'step', 'turn', 'stop', 'stop'];
 const KEY_NAMES = { 32: 'space', 13: 'enter', 27: 'esc', 8: 'backspace', 9: 'tab' };
 
@@ -12,10 +13,10 @@ export function utcText(milliseconds) { return new Date(milliseconds).toISOStrin
 // As the report line shows it (%g): 35, 440.12.
 export function requestedHzText(centihertz) { return String(Number((centihertz / 100).toPrecision(6))); }
 
-// 1193180 / divisor to six decimals, cut off.
+// TIMER_CLOCK_HZ / divisor to six decimals, cut off.
 export function producedHzText(divisor) {
   const count = BigInt(divisor === 0 ? 65536 : divisor);
-  const micro = (BigInt(TIMER_HZ) * 1000000n) / count;
+  const micro = (BigInt(TIMER_CLOCK_HZ) * 1000000n) / count;
   return `${micro / 1000000n}.${String(micro % 1000000n).padStart(6, '0')}`;
 }
 
@@ -35,7 +36,7 @@ function csvField(text) {
 }
 
 // The frame of the speaker's output in which a write at timer clock `clock` is heard.
-export function frameOf(clock, rate) { return Math.ceil((clock * rate) / TIMER_HZ); }
+export function frameOf(clock, rate) { return Math.ceil((clock * rate) / TIMER_CLOCK_HZ); }
 
 // A time as the host's closing line gives it: 22.11 s, 3 min 22.11 s, 1 h 02 min 05 s.
 export function durationText(seconds) {

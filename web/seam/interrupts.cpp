@@ -5,11 +5,11 @@
 #include "pc/interrupt_vectors.h"
 #include "platform.h"
 #include "seam/pacing.h"
+#include "sound/speaker.h"
 
 namespace {
 
 const int64_t TICK_CLOCKS = 65536;
-const int64_t TIMER_CLOCK_HZ = 1193180;
 const int64_t HUNDREDTHS_PER_SECOND = 100;
 
 InterruptVectorTable table;
