@@ -8,6 +8,7 @@
 
 #include "audio_measure.h"
 #include "sound/speaker.h"
+#include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 #include "pc/timer_channel2.h"
 #include "speaker_ports.h"
@@ -40,7 +41,7 @@ std::vector<float> naive_tone(uint16_t divisor, uint32_t rate, double seconds) {
     timer.set_port61(SPEAKER_BITS, ignore);
     std::vector<float> out(size_t(seconds * rate));
     for (size_t n = 0; n < out.size(); ++n) {
-        timer.advance(uint64_t((unsigned __int128)n * TIMER_CLOCK_HZ / rate), ignore);
+        timer.advance(mul_div_floor(n, TIMER_CLOCK_HZ, rate), ignore);
         out[n] = 0.45f * timer.level();
     }
     size_t skip = size_t(SETTLE_SECONDS * rate);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "contract.h"
+#include "pc/mul_div.h"
 #include "sound/speaker.h"
 
 namespace {
@@ -29,8 +30,7 @@ PcSpeaker::PcSpeaker(uint32_t sample_rate, size_t queue_capacity, uint8_t port61
 }
 
 uint64_t PcSpeaker::clock_of_frame(uint64_t frame) const {
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(frame) * TIMER_CLOCK_HZ /
-                                 sample_rate_);
+    return mul_div_floor(frame, TIMER_CLOCK_HZ, sample_rate_);
 }
 
 void PcSpeaker::port_write(uint16_t port, uint8_t value, uint64_t at_clock) {

@@ -2,12 +2,12 @@
 
 #include "base/time_units.h"
 #include "contract.h"
-#include "pc/timer_channel2.h"
+#include "pc/mul_div.h"
 
 namespace {
 
 uint64_t clocks_of_frames(uint64_t frames, uint32_t sample_rate) {
-    return (uint64_t)((unsigned __int128)frames * TIMER_CLOCK_HZ / sample_rate);
+    return mul_div_floor(frames, TIMER_CLOCK_HZ, sample_rate);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ uint64_t AudioTimeline::clock_at(int64_t now_ns) const {
     if (anchor_ns == 0) return 0;  // nothing plays yet: at once, as soon as it does
     int64_t since = now_ns - anchor_ns;
     if (since < 0) since = 0;
-    uint64_t elapsed = (uint64_t)((unsigned __int128)since * TIMER_CLOCK_HZ / NS_PER_SECOND);
+    uint64_t elapsed = mul_div_floor((uint64_t)since, TIMER_CLOCK_HZ, NS_PER_SECOND);
     // A renderer that has stalled (more than a buffer late) does not push writes ever further
     // ahead: they wait at most one buffer past the next one rendered.
     if (elapsed > buffer_clocks) elapsed = buffer_clocks;

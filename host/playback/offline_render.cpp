@@ -2,6 +2,7 @@
 
 #include "recording/recording_writer.h"
 #include "base/time_units.h"
+#include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 
 namespace {
@@ -15,16 +16,14 @@ OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording)
 
 int64_t OfflineRender::now_ns() const {
     uint64_t frames = speaker_.rendered_frames();
-    return (int64_t)((unsigned __int128)frames * NS_PER_SECOND / speaker_.sample_rate());
+    return (int64_t)mul_div_floor(frames, NS_PER_SECOND, speaker_.sample_rate());
 }
 
 bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     if (deadline_ns <= 0) return !recording_.failed();
     // The first frame whose time is at or past the deadline.
     uint64_t span = (uint64_t)deadline_ns;
-    uint64_t target =
-        (uint64_t)(((unsigned __int128)span * speaker_.sample_rate() + NS_PER_SECOND - 1) /
-                   NS_PER_SECOND);
+    uint64_t target = mul_div_ceil(span, speaker_.sample_rate(), NS_PER_SECOND);
     for (uint64_t done = speaker_.rendered_frames(); done < target;) {
         size_t frames = target - done < RENDER_CHUNK ? (size_t)(target - done) : RENDER_CHUNK;
         speaker_.render(buffer_.data(), frames);

@@ -16,6 +16,7 @@
 #include "base/time_source.h"
 #include "base/time_units.h"
 #include "contract.h"
+#include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 #include "pc/timer_channel2.h"
 #include "playback/live_output.h"
@@ -56,14 +57,11 @@ uint64_t suspended_from_clock = 0;
 const int64_t STALLED_DEVICE_GRACE_NS = NS_PER_SECOND;
 
 int64_t ns_of_clock(uint64_t clock) {
-    return (int64_t)((unsigned __int128)clock * NS_PER_SECOND / TIMER_CLOCK_HZ);
+    return (int64_t)mul_div_floor(clock, NS_PER_SECOND, TIMER_CLOCK_HZ);
 }
 
 // The speaker's frame in which a write stamped `clock` is heard: the first at or after it.
-uint64_t frame_of_clock(uint64_t clock) {
-    return (uint64_t)(((unsigned __int128)clock * options.rate + TIMER_CLOCK_HZ - 1) /
-                      TIMER_CLOCK_HZ);
-}
+uint64_t frame_of_clock(uint64_t clock) { return frame_at_clock(clock, options.rate); }
 
 // The run's time at the speaker's `clock`, in timer clocks: the clock less every pause
 // before it (a clock inside a pause counts as the pause's start).
@@ -114,8 +112,7 @@ int64_t run_advance_to_ns(int64_t deadline_ns) {
 
 // Exactly --duration of tone: the frames whose time falls before its end.
 uint64_t duration_frames(void) {
-    return (uint64_t)(((unsigned __int128)options.duration_ns * options.rate + NS_PER_SECOND - 1) /
-                      NS_PER_SECOND);
+    return mul_div_ceil((uint64_t)options.duration_ns, options.rate, NS_PER_SECOND);
 }
 
 void recording_failed(void) {
@@ -256,8 +253,7 @@ uint64_t sound_tone_started(void) {
     // The recording begins where the tone does, not with the device's first buffer: at the
     // first frame at or after the opening edge, where its band-limited kernel starts (its
     // middle comes half a kernel later, as every later edge's does).
-    uint64_t first_frame =
-        (uint64_t)(((unsigned __int128)clock * options.rate + TIMER_CLOCK_HZ - 1) / TIMER_CLOCK_HZ);
+    uint64_t first_frame = frame_of_clock(clock);
     recording_first_frame.store(first_frame, std::memory_order_release);
     if (live) live->record_from_frame(first_frame);
     if (offline) offline->record_from_frame(first_frame);
@@ -324,10 +320,9 @@ int64_t sound_run_ns_at(uint64_t clock) {
     if (offline) {
         // A render's writes fall on frame boundaries, stamped with clocks rounded down: its
         // time is counted in whole frames, so a hold of 3.01 s is exactly that.
-        return (int64_t)((unsigned __int128)frame_of_clock(clock) * NS_PER_SECOND / options.rate);
+        return (int64_t)mul_div_floor(frame_of_clock(clock), NS_PER_SECOND, options.rate);
     }
-    unsigned __int128 scaled = (unsigned __int128)run_clocks_at(clock) * NS_PER_SECOND;
-    return (int64_t)((scaled + TIMER_CLOCK_HZ / 2) / TIMER_CLOCK_HZ);
+    return (int64_t)mul_div_nearest(run_clocks_at(clock), NS_PER_SECOND, TIMER_CLOCK_HZ);
 }
 
 int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }
@@ -357,9 +352,8 @@ uint64_t sound_duration_end_clock(void) {
         }
         return sound_speaker().clock_of_frame(frame);
     }
-    uint64_t clock = (uint64_t)(((unsigned __int128)(start + options.duration_ns) * TIMER_CLOCK_HZ +
-                                 NS_PER_SECOND - 1) /
-                                NS_PER_SECOND);
+    uint64_t clock =
+        mul_div_ceil((uint64_t)(start + options.duration_ns), TIMER_CLOCK_HZ, NS_PER_SECOND);
     for (const Pause& pause : pauses) {
         if (pause.from_clock >= clock) break;
         clock += pause.to_clock - pause.from_clock;

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/time_units.h"
 #include "contract.h"
+#include "pc/mul_div.h"
 
 namespace {
 
@@ -44,9 +46,9 @@ thread_local bool on_tick_thread = false;
 
 // The first tick due strictly after `elapsed` since the epoch.
 uint64_t next_tick_after(Clock::duration elapsed) {
-    __int128 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     CONTRACT(ns >= 0, "the steady clock never runs back past the schedule's start");
-    return (uint64_t)(ns * TIMER_CLOCK_HZ / ((__int128)TIMER_TICK_CLOCKS * 1000000000)) + 1;
+    return mul_div_floor((uint64_t)ns, TIMER_CLOCK_HZ, TIMER_TICK_CLOCKS * (uint64_t)NS_PER_SECOND) + 1;
 }
 
 void deliver_ticks(TickThread& t) {
@@ -80,7 +82,7 @@ void deliver_ticks(TickThread& t) {
 }  // namespace
 
 int64_t timer_tick_due_ns(uint64_t count) {
-    return (int64_t)((__int128)count * TIMER_TICK_CLOCKS * 1000000000 / TIMER_CLOCK_HZ);
+    return (int64_t)mul_div_floor(count, TIMER_TICK_CLOCKS * (uint64_t)NS_PER_SECOND, TIMER_CLOCK_HZ);
 }
 
 void timer_tick_start(void (*on_tick)(void)) {
