@@ -9,16 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <vector>
+
+#include "base/refuse.h"
 
 namespace {
 
 std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
 // 0 when a file can be made in `folder`, else the reason (an errno value). An unnamed file
@@ -35,9 +36,8 @@ int folder_refuses_files(const std::string& folder) {
     return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-bool refuse(const std::string& path, const std::string& reason, std::string& error) {
-    error = "cannot write " + path + ": " + reason;
-    return false;
+bool cannot_write(const std::string& path, const std::string& reason, std::string& error) {
+    return refuse(error, "cannot write " + path + ": " + reason);
 }
 
 // The symbolic links the user named, met by the checks before the run.
@@ -51,8 +51,7 @@ bool is_users_link(const std::string& path) {
 
 // `path`'s folder resolved (links, "..", doubled slashes) and its own name.
 std::string resolved_path(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = std::filesystem::path(path).filename().string();
     char* real = realpath(folder_of(path).c_str(), nullptr);
     if (real == nullptr) return path;
     std::string resolved = std::string(real) + "/" + name;
@@ -69,30 +68,30 @@ bool file_can_be_written(const std::string& path, std::string& error) {
         if (stat(path.c_str(), &target) != 0) {
             char to[PATH_MAX] = {};
             ssize_t length = readlink(path.c_str(), to, sizeof to - 1);
-            return refuse(path,
-                          "it is a symbolic link to " +
-                              (length > 0 ? std::string(to, (size_t)length) : "nothing") +
-                              ", which does not exist",
-                          error);
+            return cannot_write(path,
+                                "it is a symbolic link to " +
+                                    (length > 0 ? std::string(to, (size_t)length) : "nothing") +
+                                    ", which does not exist",
+                                error);
         }
         std::lock_guard<std::mutex> hold(links_lock);
         users_links.push_back(path);
     }
     struct stat target;
     if (stat(path.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) return refuse(path, "it is a folder", error);
+        if (S_ISDIR(target.st_mode)) return cannot_write(path, "it is a folder", error);
         // A file the user has made read-only is theirs to keep, whoever runs the program.
         if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0)
-            return refuse(path, "it is read-only", error);
-        if (access(path.c_str(), W_OK) != 0) return refuse(path, strerror(errno), error);
+            return cannot_write(path, "it is read-only", error);
+        if (access(path.c_str(), W_OK) != 0) return cannot_write(path, strerror(errno), error);
         return true;
     }
     std::string folder = folder_of(path);
     struct stat place;
-    if (stat(folder.c_str(), &place) != 0) return refuse(path, strerror(errno), error);
-    if (!S_ISDIR(place.st_mode)) return refuse(path, strerror(ENOTDIR), error);
+    if (stat(folder.c_str(), &place) != 0) return cannot_write(path, strerror(errno), error);
+    if (!S_ISDIR(place.st_mode)) return cannot_write(path, strerror(ENOTDIR), error);
     int refused = folder_refuses_files(folder);
-    if (refused != 0) return refuse(path, strerror(refused), error);
+    if (refused != 0) return cannot_write(path, strerror(refused), error);
     return true;
 }
 

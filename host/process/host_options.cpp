@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/refuse.h"
 #include "base/time_units.h"
 #include "base/writable_file.h"
 #include "pc/pc_speaker.h"
@@ -352,8 +353,7 @@ bool is_host_option(std::string_view word) { return word.starts_with("--") || wo
 
 bool refuse(HostOptions& options, std::string message) {
     options.action = HostOptions::Refuse;
-    options.error = std::move(message);
-    return false;
+    return ::refuse(options.error, std::move(message));
 }
 
 // Applies the option `word`; `next` is the word after it (or null), taken as the value of

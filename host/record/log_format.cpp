@@ -1,9 +1,10 @@
 #include "record/log_format.h"
 
 #include <stdio.h>
-#include <strings.h>
 
 #include <vector>
+
+#include "base/path_extension.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ std::string json_string(const std::string& text) {
 }  // namespace
 
 LogFormat log_format_for(const std::string& path) {
-    const std::string extension = ".jsonl";
-    bool json = path.size() >= extension.size() &&
-                strcasecmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
+    bool json = lower_extension_of(path) == "jsonl";
     return json ? LogFormat::JsonLines : LogFormat::Csv;
 }
 

@@ -10,6 +10,8 @@
 
 #include <sndfile.h>
 
+#include "base/path_extension.h"
+#include "base/refuse.h"
 #include "base/writable_file.h"
 #include "recording/recording_writer.h"
 
@@ -42,13 +44,6 @@ sf_count_t sink_write(const void*, sf_count_t count, void* sink) {
 }
 sf_count_t sink_tell(void* sink) { return static_cast<NullSink*>(sink)->position; }
 
-std::string extension_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return path.substr(dot);
-}
-
 // "8000, 12000 or 48000"
 std::string rates_allowed(int format) {
     std::string list, last;
@@ -71,11 +66,6 @@ std::string size_text(double bytes) {
     char text[32];
     snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, UNITS[unit]);
     return text;
-}
-
-bool refuse(std::string& error, std::string message) {
-    error = std::move(message);
-    return false;
 }
 
 }  // namespace
@@ -119,8 +109,7 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
     }
     struct stat target;
     if (stat(path.c_str(), &target) == 0 && S_ISFIFO(target.st_mode)) {
-        std::string type = extension_of(path).substr(1);
-        for (char& c : type) c = (char)tolower((unsigned char)c);
+        std::string type = lower_extension_of(path);
         StreamType streamed;
         if (!stream_type_of_extension(type, streamed))
             return refuse(error, "cannot write " + path + ": " + pipe_type_refusal(type));

@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "base/path_extension.h"
 #include "base/signals.h"
 #include "base/writable_file.h"
 #include "contract.h"
@@ -136,10 +137,9 @@ const ExtensionFormat EXTENSION_FORMATS[] = {
 };
 
 const ExtensionFormat* extension_format(const std::string& path, std::string* extension_out) {
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-    std::string extension = path.substr(dot + 1);
+    std::string extension = extension_of(path);
+    if (extension.empty()) return nullptr;
+    extension.erase(0, 1);
     if (extension_out != nullptr) *extension_out = extension;
     for (const ExtensionFormat& entry : EXTENSION_FORMATS) {
         if (strcasecmp(extension.c_str(), entry.extension) == 0) return &entry;
@@ -198,12 +198,6 @@ int open_fifo(const std::string& path) {
     }
 }
 
-std::string lower_extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    for (char& c : extension) c = (char)tolower((unsigned char)c);
-    return extension;
-}
 
 }  // namespace
 
@@ -221,7 +215,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
     int stream_fd = stream_fd_;
     StreamType stream_type = stream_type_;
     if (stream_fd < 0 && is_fifo(path)) {
-        std::string extension = lower_extension(path);
+        std::string extension = lower_extension_of(path);
         if (!stream_type_of_extension(extension, stream_type)) {
             error = "cannot write " + path + ": " + pipe_type_refusal(extension);
             return false;
