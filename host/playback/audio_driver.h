@@ -1,8 +1,8 @@
 // SDL's audio subsystem: started with the driver wavor prefers, the names of its output
 // devices, and the guards every SDL call that starts threads or probes devices runs under.
 //
-// The driver: the one SDL_AUDIODRIVER names when the user has set it; otherwise PipeWire's own
-// when a PipeWire server answers (SDL would reach it through its PulseAudio layer, at more cost
+// The driver: the one SDL_AUDIODRIVER names when the user has set it; otherwise SDL's PipeWire
+// driver when a PipeWire server answers (SDL would reach it through its PulseAudio layer, at more cost
 // in wavor and in the server); otherwise SDL's own order.
 #ifndef WAVOR_HOST_AUDIO_DRIVER_H
 #define WAVOR_HOST_AUDIO_DRIVER_H

@@ -1,5 +1,6 @@
-// The sound played through PipeWire itself: a playback stream whose process callback runs on
-// PipeWire's real-time data thread and fills the buffer there, as PipeWire's own players do.
+// The sound played through libpipewire directly, not through SDL: a playback stream whose
+// process callback runs on PipeWire's real-time data thread and fills the buffer there, as
+// native PipeWire players (pw-play) do.
 // (SDL's PipeWire driver runs the callback on a thread of its own instead, which the data
 // thread must wake every period: more CPU for the same sound.)
 //
