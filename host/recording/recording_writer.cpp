@@ -27,7 +27,7 @@ namespace {
 const auto HEADER_INTERVAL = std::chrono::seconds(1);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
 // Frames a write to the file takes at most, and the writer waits for when it is ahead.
-const size_t WRITE_CHUNK = 8192;
+const size_t WRITE_CHUNK = 32768;
 
 // What an encoder is opened with.
 struct EncoderSetup {
@@ -329,9 +329,9 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
         head_.store(head + take, std::memory_order_release);
         samples += take;
         frames -= take;
-        // The writer sleeps until a chunk is waiting (it looks before it sleeps): the push
-        // that makes one wakes it.
-        if (waiting < chunk_frames_ && waiting + take >= chunk_frames_) {
+        // The writer sleeps until half the ring is waiting (it looks before it sleeps): the
+        // push that fills it that far wakes it.
+        if (waiting < ring_.size() / 2 && waiting + take >= ring_.size() / 2) {
             std::lock_guard<std::mutex> hold(wake_lock_);
             wake_writer_.notify_one();
         }
@@ -394,8 +394,9 @@ void RecordingWriter::run() {
     bool polled = false;  // the last wait ended by its time, not by a chunk waiting
     for (;;) {
         bool stop = stopping_.load(std::memory_order_acquire);
-        // Whole chunks, straight from the ring, so the file takes few large writes; the rest
-        // waits for more, unless the writer has waited a whole poll for it or is stopping.
+        // Whole chunks, straight from the ring, so the file takes few large writes and the
+        // writer wakes once for many; the rest waits for more, unless the writer has waited a
+        // whole poll for it or is stopping.
         size_t due = queued();
         if (!stop && !polled) due -= due % chunk_frames_;
         while (due > 0 && !failed()) {
@@ -423,7 +424,7 @@ void RecordingWriter::run() {
         if (stop && queued() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
         polled = !wake_writer_.wait_for(
-            hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= chunk_frames_; });
+            hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= ring_.size() / 2; });
     }
 }
 

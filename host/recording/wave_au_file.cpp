@@ -188,7 +188,16 @@ bool WaveAuFile::write(const float* samples, size_t frames) {
         encode_pcm(samples, frames, bits_, big, encoded_.data());
         out = encoded_.data();
     }
-    if (!write_all(fd_, out, bytes)) return false;
+    if (!write_all(fd_, out, bytes)) {
+        // The samples that did reach the file before the failure are counted, so the header
+        // covers every whole one of them.
+        int saved = errno;
+        off_t end = stream_ ? -1 : lseek(fd_, 0, SEEK_CUR);
+        off_t before = off_t(header().size() + data_bytes());
+        if (end > before) frames_ += uint64_t(end - before) / uint64_t(bits_ / 8);
+        errno = saved;
+        return false;
+    }
     frames_ += frames;
     return true;
 }
