@@ -54,7 +54,7 @@ test('gesture: a key pressed on the page is a gesture too, and reaches the progr
   const { page, errors, done } = await openPage({ args: '440', autostart: 1 }, null, NO_AUTOPLAY);
   try {
     await page.waitForFunction(() => window.wavor.transcript().includes('Press ANY key'));
-    assert.match(await page.$eval('#status', (p) => p.textContent), /tap anywhere to hear it/);
+    await page.waitForFunction(() => /tap anywhere to hear it/.test(document.getElementById('status').textContent));
     for (const key of [' ', ' ', 'n', ' ']) await page.keyboard.press(key);
     await reportLines(page, 1);
     await page.waitForFunction(() => window.wavor.run.sound.context.state === 'running');

@@ -24,9 +24,6 @@ const programModule = fetch('wavor.wasm')
   .then((bytes) => WebAssembly.compile(bytes));
 
 let run = null;  // the run under way, or the last one
-// A run the address started has no gesture to start its sound in: its audio is started once
-// its first screen is drawn, so that the page shows no later for it.
-let soundDue = null;
 
 // ---- The volume, remembered on this device ----------------------------------------------------
 const VOLUME_KEY = 'wavor.volume-db';
@@ -63,11 +60,6 @@ function showScreen(screen) {
   screenDue = requestAnimationFrame(() => {
     screenDue = null;
     screenView.textContent = screen.text();
-    if (soundDue) {
-      const due = soundDue;
-      soundDue = null;
-      setTimeout(() => { if (!due.ended) due.sound.start(); }, 0);
-    }
     const news = run ? run.takeNewLines() : '';
     if (news) spoken.textContent = news;
     // The time to the first screen, since the page's navigation began.
@@ -107,8 +99,7 @@ function viewOf(shown) {
 
 // ---- Runs ------------------------------------------------------------------------------------
 // Run always starts the words in the command line: a run under way is given up for it.
-// `gesture`: started by a click or a key, inside which browsers let the sound start.
-function startRun(typedAhead, gesture = true) {
+function startRun(typedAhead) {
   if (run && !run.ended) run.abandon();
   const words = line.value;
   const address = new URL(location.href);
@@ -124,8 +115,7 @@ function startRun(typedAhead, gesture = true) {
                  gainOf(volumeDb(volume.value)));
   run = self;
   document.body.classList.add('running', 'started');
-  if (gesture) run.sound.start();
-  soundDue = gesture ? null : self;
+  run.sound.start();  // inside the click, where there is one: browsers start sound from one
   run.keys.push(textCodes(typedAhead));
   screenView.focus({ preventScroll: true });
   programModule
@@ -179,4 +169,4 @@ window.wavor = {
   screenText: () => (run ? run.screen.text() : ''),
 };
 
-if (parameters.get('autostart') === '1') startRun(parameters.get('keys') ?? '', false);
+if (parameters.get('autostart') === '1') startRun(parameters.get('keys') ?? '');
