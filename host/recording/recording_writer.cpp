@@ -51,49 +51,44 @@ std::vector<InfoText> info_texts(const RecordingTags& tags) {
             {"ICRD", recording_date_now()}};
 }
 
+// A new encoder of type E in `slot` (the one before it gone), to be opened.
+template <class E>
+E& fresh(std::unique_ptr<RecordingEncoder>& slot) {
+    auto made = std::make_unique<E>();
+    E& encoder = *made;
+    slot = std::move(made);
+    return encoder;
+}
+
 template <WaveAuFile::Container container>
 bool open_wave_au_file(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
                        const EncoderSetup& setup) {
-    auto file = std::make_unique<WaveAuFile>();
-    bool opened =
-        file->open(path, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
-    encoder = std::move(file);
-    return opened;
+    return fresh<WaveAuFile>(encoder).open(path, container, setup.bits, setup.sample_rate,
+                                           info_texts(setup.tags));
 }
 
 bool open_sndfile(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
                   const EncoderSetup& setup) {
-    auto file = std::make_unique<SndfileEncoder>();
-    bool opened = file->open(path, setup.format, setup.sample_rate, setup.tags);
-    encoder = std::move(file);
-    return opened;
+    return fresh<SndfileEncoder>(encoder).open(path, setup.format, setup.sample_rate, setup.tags);
 }
 
 template <WaveAuFile::Container container>
 bool open_wave_au_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                          const EncoderSetup& setup) {
-    auto file = std::make_unique<WaveAuFile>();
-    bool opened =
-        file->open_stream(fd, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
-    encoder = std::move(file);
-    return opened;
+    return fresh<WaveAuFile>(encoder).open_stream(fd, container, setup.bits, setup.sample_rate,
+                                                  info_texts(setup.tags));
 }
 
 bool open_flac_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                       const EncoderSetup& setup) {
-    auto stream = std::make_unique<FlacStream>();
-    bool opened = stream->open(fd, setup.bits, setup.sample_rate);
-    encoder = std::move(stream);
-    return opened;
+    return fresh<FlacStream>(encoder).open(fd, setup.bits, setup.sample_rate);
 }
 
 // Ogg (Vorbis, Opus) is a stream by nature: libsndfile writes it to a pipe as it is.
 bool open_sndfile_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                          const EncoderSetup& setup) {
-    auto file = std::make_unique<SndfileEncoder>();
-    bool opened = file->open_stream(fd, setup.format, setup.sample_rate, setup.tags);
-    encoder = std::move(file);
-    return opened;
+    return fresh<SndfileEncoder>(encoder).open_stream(fd, setup.format, setup.sample_rate,
+                                                      setup.tags);
 }
 
 // Each stream type's encoder, in StreamType's order.
