@@ -155,7 +155,7 @@ TEST(RunClock, SigstopPausesDurationAndTheLogSaysSo) {
 TEST(LiveSoundRecord, DurationStopIsTheRecordingsEnd) {
     PrivateSoundServer server;
     ASSERT_TRUE(server.ready()) << server.why();
-    ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink"));
+    ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink")) << server.why();
     ScratchFolder folder;
     std::string wav = folder.path("d.wav"), log = folder.path("d.csv"),
                 labels = folder.path("d.txt");

@@ -65,8 +65,8 @@ protected:
         // The live path is the program's main one: a server that does not come up is a
         // failure of the test machine's set-up, said as such, never a pass.
         ASSERT_TRUE(server.ready()) << server.why();
-        ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink"));
-        ASSERT_TRUE(server.add_sink("wavor_other", "wavor-other-sink"));
+        ASSERT_TRUE(server.add_sink("wavor_test", "wavor-test-sink")) << server.why();
+        ASSERT_TRUE(server.add_sink("wavor_other", "wavor-other-sink")) << server.why();
     }
 
     // A live run with the server's environment and nothing else that chooses the driver.

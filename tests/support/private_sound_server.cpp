@@ -133,10 +133,19 @@ int PrivateSoundServer::run_client(const std::vector<std::string>& words, const 
 }
 
 bool PrivateSoundServer::add_sink(const std::string& name, const std::string& description) {
-    if (run_client({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
-                    "sink_properties=device.description=" + description},
-                   "load.log") != 0)
+    // A server that has just come up on a busy machine may still turn a module down ("Timeout"):
+    // asked again a few times before the failure is said, with the server's own words.
+    bool loaded = false;
+    for (int attempt = 0; attempt < 5 && !loaded; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(300ms);
+        loaded = run_client({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
+                             "sink_properties=device.description=" + description},
+                            "load.log") == 0;
+    }
+    if (!loaded) {
+        why_ = "the sink " + name + " could not be added: " + read_text(folder_.path("load.log"));
         return false;
+    }
     if (!has_default_) {
         if (run_client({"pactl", "set-default-sink", name}, "default.log") != 0) return false;
         has_default_ = true;
