@@ -14,8 +14,9 @@ namespace {
 
 const double FRAMES_PER_SECOND = 44100;
 const double TIMER_HZ = 1193180;
-// DOSBox's disk pacing is loose: tones are measured over whole holds and allowed this much.
-const double TOLERANCE = 0.005;
+// DOSBox's disk pacing is loose, looser on a busy machine: tones are measured over whole holds
+// and allowed this much (the next tone of any sweep here lies 2.8 % or more away).
+const double TOLERANCE = 0.01;
 // The glide program's two notes are only asked to be about right.
 const double GLIDE_NOTE_TOLERANCE = 0.02;
 

@@ -93,9 +93,10 @@ TEST(RunClock, CtrlZInAHoldPausesItAndTheRecordingRunsOnWithoutAGap) {
         SCOPED_TRACE("row " + std::to_string(tone_rows[i]));
         EXPECT_EQ(row.at("event"), tones[i]);
         // Each hold: 4.01 s of the run's time, late by the program's wake-up at most (a few
-        // milliseconds on a machine busy with other tests).
-        EXPECT_NEAR(seconds_of(row), 4.01 * (double)i, 0.005);
-        EXPECT_NEAR((double)frame_of(row), 4.01 * RATE * (double)i, 0.005 * RATE);
+        // milliseconds, more on a machine busy with other tests; a pause counted into the
+        // hold, or one cut from it, would be off by a second).
+        EXPECT_NEAR(seconds_of(row), 4.01 * (double)i, 0.02);
+        EXPECT_NEAR((double)frame_of(row), 4.01 * RATE * (double)i, 0.02 * RATE);
     }
 
     Recording recording = read_recording(wav);
@@ -168,7 +169,10 @@ TEST(LiveSoundRecord, DurationStopIsTheRecordingsEnd) {
         Recording recording = read_recording(wav);
         ASSERT_TRUE(recording.opened);
         EXPECT_EQ(recording.samples.size(), 2u * RATE);
+        // A busy machine may let the device run dry for a moment: that is logged as it
+        // happens and says nothing of where the run stopped.
         std::vector<Row> rows = parse_csv(read_text(log));
+        std::erase_if(rows, [](const Row& row) { return row.at("event") == "underrun"; });
         ASSERT_EQ(rows.size(), 2u) << read_text(log);
         EXPECT_EQ(frame_of(rows[1]), 2LL * RATE);
         EXPECT_EQ(rows[1].at("seconds"), "2.000000");
