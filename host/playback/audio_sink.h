@@ -45,6 +45,9 @@ public:
     virtual void resume() = 0;
     // No callback runs once it returns. Repeatable.
     virtual void close() = 0;
+    // The device has gone away (the sound server ended, the device unplugged): no more
+    // callbacks are to be counted on. Safe from any thread.
+    virtual bool lost() const { return false; }
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "base/time_units.h"
+#include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 #include "playback/audio_driver.h"
 #include "playback/paced_clock.h"
@@ -181,6 +182,26 @@ void LiveOutput::resume() {
     last_callback_ns_.store(0, std::memory_order_relaxed);
     if (sink_) sink_->resume();
     paused_ = false;
+}
+
+bool LiveOutput::hand_over_if_lost() {
+    if (!sink_ || !figures_.device || !sink_->lost()) return false;
+    sink_->close();  // no callback runs once it returns
+    int64_t last = last_callback_ns_.load(std::memory_order_relaxed);
+    uint32_t last_frames = last_callback_frames_.load(std::memory_order_relaxed);
+    auto paced = std::make_unique<PacedClock>();
+    SinkRequest request = {"", speaker_.sample_rate(), period_frames_, &LiveOutput::fill, this};
+    SinkFigures figures;
+    std::string error;
+    paced->open(request, figures, error);
+    if (last != 0)
+        paced->first_due_at(last + (int64_t)mul_div_floor(last_frames, NS_PER_SECOND,
+                                                          speaker_.sample_rate()));
+    sink_ = std::move(paced);
+    figures_ = figures;
+    if (running()) sink_->start();
+    if (paused_) sink_->pause();
+    return true;
 }
 
 void LiveOutput::close() {

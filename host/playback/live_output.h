@@ -74,6 +74,10 @@ public:
     // Silent while stopped (Ctrl-Z), then playing again.
     void pause();
     void resume();
+    // Main line: when the device has gone away, it is closed and the paced clock renders on
+    // from where the device stopped, its next buffer due when the device's would have been,
+    // so the run's clock and a recording go on without a gap. True once, at the handover.
+    bool hand_over_if_lost();
     // Stops rendering and closes the device. Repeatable.
     void close();
 

@@ -23,7 +23,7 @@ void PacedClock::start() {
 void PacedClock::pace() {
     const uint32_t period = (uint32_t)buffer_.size();
     // A buffer is asked for when its time comes, as a device would ask for it.
-    int64_t start_ns = monotonic_ns();
+    int64_t start_ns = first_due_ns_ != 0 ? first_due_ns_ : monotonic_ns();
     uint64_t frames_since_start = 0;
     while (!stop_.load(std::memory_order_acquire)) {
         int64_t due_ns = start_ns + (int64_t)(frames_since_start * NS_PER_SECOND / rate_);

@@ -3,6 +3,8 @@
 #ifndef WAVOR_HOST_PACED_CLOCK_H
 #define WAVOR_HOST_PACED_CLOCK_H
 
+#include <stdint.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -21,6 +23,10 @@ public:
     void pause() override { paused_.store(true, std::memory_order_release); }
     void resume() override { paused_.store(false, std::memory_order_release); }
     void close() override;
+    // The first buffer is due at `due_ns` on the monotonic clock (one in the past is rendered
+    // at once, up to now), not when start() is called: it takes over from a device that has
+    // gone away without a gap in the run's time.
+    void first_due_at(int64_t due_ns) { first_due_ns_ = due_ns; }
 
 private:
     void pace();
@@ -28,6 +34,7 @@ private:
     void (*fill_)(void* user, float* out, uint32_t frames) = nullptr;
     void* user_ = nullptr;
     uint32_t rate_ = 0;
+    int64_t first_due_ns_ = 0;  // 0: when started
     std::vector<float> buffer_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <atomic>
 #include <vector>
 
 #include <pipewire/pipewire.h>
@@ -25,6 +26,8 @@ struct PipewireOutput::Listeners {
     bool core_failed = false;
     pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
     std::string stream_error;
+    // The connection or the stream broke: written on the loop's thread, read on any.
+    std::atomic<bool> lost{false};
 };
 
 namespace {
@@ -42,7 +45,10 @@ void on_core_done(void* data, uint32_t id, int seq) {
 
 void on_core_error(void* data, uint32_t id, int, int, const char*) {
     auto* l = static_cast<Listeners*>(data);
-    if (id == PW_ID_CORE) l->core_failed = true;
+    if (id == PW_ID_CORE) {
+        l->core_failed = true;
+        l->lost.store(true, std::memory_order_release);
+    }
     pw_thread_loop_signal(l->loop, false);
 }
 
@@ -63,6 +69,7 @@ void on_state_changed(void* data, pw_stream_state, pw_stream_state state, const 
     auto* l = static_cast<Listeners*>(data);
     l->state = state;
     if (error != nullptr) l->stream_error = error;
+    if (state == PW_STREAM_STATE_ERROR) l->lost.store(true, std::memory_order_release);
     pw_thread_loop_signal(l->loop, false);
 }
 
@@ -243,6 +250,10 @@ AudioSink::Opened PipewireOutput::connect(const std::string& name, uint32_t rate
         return Opened::Failed;
     }
     return Opened::Yes;
+}
+
+bool PipewireOutput::lost() const {
+    return listeners_ != nullptr && listeners_->lost.load(std::memory_order_acquire);
 }
 
 void PipewireOutput::set_active(bool active) {

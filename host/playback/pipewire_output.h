@@ -40,6 +40,8 @@ public:
     void resume() override { set_active(true); }
     // Disconnects; no callback runs once it returns. Repeatable.
     void close() override;
+    // The server has gone, or the stream has failed.
+    bool lost() const override;
 
     // The data thread's work each cycle: a buffer taken, filled and handed back.
     void process();

@@ -64,6 +64,10 @@ void SdlOutput::resume() {
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
+bool SdlOutput::lost() const {
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 void SdlOutput::close() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);  // waits for a callback under way

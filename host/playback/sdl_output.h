@@ -19,6 +19,8 @@ public:
     void pause() override;
     void resume() override;
     void close() override;
+    // SDL stops a device it has lost (paused is another status).
+    bool lost() const override;
 
 private:
     static void callback(void* self, uint8_t* stream, int length);

@@ -311,6 +311,8 @@ uint64_t sound_new_underruns(void) {
     return ran_dry > noted ? ran_dry - noted : 0;
 }
 
+bool sound_device_lost(void) { return live && live->hand_over_if_lost(); }
+
 int64_t sound_now_ns(void) {
     if (offline) return offline->now_ns();
     return ns_of_clock(run_clocks_at(sound_clock_now()));

@@ -38,6 +38,11 @@ uint64_t sound_tone_started(void);
 // SoundOptions::underruns_noted set.
 uint64_t sound_new_underruns(void);
 
+// True once, when the device has gone away (the sound server ended, the device unplugged):
+// the paced clock has taken over, so the run, its clock and the recording go on, silent.
+// Called on the main line.
+bool sound_device_lost(void);
+
 // Ctrl-Z: the closing gate heard, then the device silent; and back again.
 void sound_suspend(void);
 void sound_resume(void);

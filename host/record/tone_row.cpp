@@ -14,6 +14,7 @@ std::string event_text(RowEvent event) {
         case RowEvent::Turn: return "turn";
         case RowEvent::Stop: return "stop";
         case RowEvent::Underrun: return "underrun";
+        case RowEvent::DeviceLost: return "device_lost";
         case RowEvent::Suspend: return "suspend";
         case RowEvent::Resume: return "resume";
         case RowEvent::Key: return "key";

@@ -1,9 +1,10 @@
-// The device's underruns as rows of the run's record: taken from the sound on the main line,
+// The device's underruns, and its loss, as rows of the run's record: taken from the sound on the main line,
 // where writing a file is allowed (never in the audio callback, which only counts them).
 #ifndef WAVOR_HOST_UNDERRUN_NOTES_H
 #define WAVOR_HOST_UNDERRUN_NOTES_H
 
-// A row for each underrun since the last call. Cheap when there is none: called at every key
+// A row for each underrun since the last call, and for the device gone away (said once on
+// standard error too, as the sound goes on by the paced clock). Cheap when there is none: called at every key
 // test and clock reading.
 void note_underruns(void);
 

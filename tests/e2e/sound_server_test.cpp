@@ -2,9 +2,13 @@
 // outputs, pw-record capturing what is played into them, and wavor run live with the driver
 // it picks by itself. The captured tone is measured.
 #include <math.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +162,46 @@ TEST_P(SoundServerDriver, NamedDriverPlaysOnTheSinkNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundServerDriver, testing::Values("pipewire", "pulseaudio"));
+
+// The `seconds` of the log's first row of `event` (CSV: utc, seconds, event, ...); -1: none.
+double log_seconds_of(const std::string& log, const std::string& event) {
+    size_t at = log.find("," + event + ",");
+    if (at == std::string::npos) return -1;
+    size_t line = log.rfind('\n', at);
+    size_t seconds = log.find(',', line == std::string::npos ? 0 : line + 1) + 1;
+    return strtod(log.c_str() + seconds, nullptr);
+}
+
+// The sound server ended mid-run, on either path: said once, a row in the log, and the run
+// goes on by the paced clock to its --duration, its recording whole to the frame.
+TEST_P(SoundServerDriver, ServerGoneMidRunIsSaidAndTheRunGoesOn) {
+    std::string wav = server.path("lost.wav"), log = server.path("lost.csv");
+    std::vector<std::string> env = server.env();
+    env.push_back(std::string("SDL_AUDIODRIVER=") + GetParam());
+    std::vector<pid_t> pids = server.server_pids();
+    std::thread end_server([pids] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (pid_t pid : pids) kill(pid, SIGKILL);
+    });
+    SoundResult run = run_wavor(
+        {{"--duration=4", "--output=" + wav, "--log=" + log, "440"}, env, START_KEYS});
+    end_server.join();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(without_underruns(run.errors),
+              "wavor: the sound device went away; the run goes on without sound\n");
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened) << wav;
+    EXPECT_EQ(recording.samples.size(), 4u * 48000);
+    std::string rows = read_text(log);
+    double lost_at = log_seconds_of(rows, "device_lost");
+    EXPECT_GT(lost_at, 0.5) << rows;
+    EXPECT_LT(lost_at, 3.0) << rows;
+    EXPECT_DOUBLE_EQ(log_seconds_of(rows, "stop"), 4.0) << rows;
+    // The tone sounded on after the loss: the recording's last second is no silence.
+    std::vector<float> last(recording.samples.end() - 48000, recording.samples.end());
+    EXPECT_EQ(sounding_part(last).size() > 40000, true) << "the end of the recording is silent";
+}
 
 }  // namespace
 }  // namespace sound_e2e
