@@ -57,8 +57,9 @@ TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {
     EXPECT_LE(kept, sounded + 0.5);
 }
 
-// A sweep rendered as fast as it goes, killed after 1.5 s. Every report line is printed as
-// its tone starts, so the lines seen tell how much sound had been rendered by when.
+// A sweep rendered as fast as it goes, killed after 2.5 s (a second of it for the start of a
+// slow, instrumented build). Every report line is printed as its tone starts, so the lines seen
+// tell how much sound had been rendered by when.
 TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     const double HOLD_S = 10;
     sound_e2e::ScratchFolder folder;
@@ -69,7 +70,7 @@ TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     run->close_input();
     // (wall time, report lines seen by then)
     std::vector<std::pair<double, size_t>> progress;
-    while (Clock::now() - start < 1500ms && run->running()) {
+    while (Clock::now() - start < 2500ms && run->running()) {
         run->pause(20ms);
         progress.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(),
                               report_lines(run->output()).size());
