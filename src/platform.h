@@ -66,9 +66,13 @@ enum ToneEventKind : uint8_t {
     ToneEventSweepEnd,  // the count is used up: the gate is closed and the run ends
 };
 
+// Marks ToneEvent's key as an extended key (read as 0, then its code).
+const uint16_t EXTENDED_KEY = 0x100;
+
 struct ToneEvent {
     ToneEventKind kind;
     uint16_t key;        // the key that caused it (ToneEventRetune, ToneEventEsc); else 0
+                         // an extended key: EXTENDED_KEY | its second code
     uint16_t requested;  // Centihertz: the tone now sounding (for a stop: as it was)
     uint16_t divisor;    // what channel 2 was loaded with
     int16_t cnt;         // the sweep's pass count left; -1 for a tone no sweep counts

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/path_extension.h"
+#include "record/key_name.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<Field> fields_of(const ToneRow& row) {
         {utc_text(row.utc_ns), true},
         {seconds_text(row.since_ns), false},
         {event_text(row.event), true},
-        {row.key != 0 ? key_text(row.key) : "", true},
+        {row.key != 0 ? key_name(row.key) : "", true},
         {row.why, true},
         {tone ? requested_hz_text(row.requested) : "", false},
         {tone ? std::to_string(row.divisor) : "", false},

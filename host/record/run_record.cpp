@@ -13,6 +13,7 @@
 #include "base/time_source.h"
 #include "base/time_units.h"
 #include "playback/sound.h"
+#include "record/key_name.h"
 #include "record/label_track.h"
 #include "record/last_word.h"
 #include "record/log_format.h"
@@ -309,7 +310,7 @@ void run_record_key(uint16_t key) {
     row.key = key;
     add_row(row);
     double at = label_seconds(clock);
-    record.labels.write(label_line(at, at, "key " + key_text(key)));
+    record.labels.write(label_line(at, at, "key " + key_name(key)));
 }
 
 void run_record_note(RowEvent event, const char* why) {

@@ -69,25 +69,6 @@ std::string produced_hz_text(uint16_t divisor) {
     return text;
 }
 
-std::string key_text(uint16_t key) {
-    switch (key) {
-        case ' ': return "space";
-        case 13: return "enter";
-        case 27: return "esc";
-        case 8: return "backspace";
-        case 9: return "tab";
-        default: break;
-    }
-    if (key > ' ' && key < 127) return std::string(1, (char)key);
-    char text[16];
-    if (key >= 0x100) {
-        snprintf(text, sizeof text, "0x00 0x%02x", key & 0xFF);  // an extended key: 0, its code
-    } else {
-        snprintf(text, sizeof text, "0x%02x", key);
-    }
-    return text;
-}
-
 std::string tone_text(uint16_t divisor) {
     return produced_hz_text(divisor) + " Hz (divisor " + std::to_string(divisor) + ")";
 }

@@ -17,7 +17,7 @@ struct ToneRow {
     uint64_t clock = 0;      // timer clocks since the first tone, by the audio clock
     int64_t since_ns = 0;    // the same in nanoseconds (in a render exact, by its frames)
     RowEvent event = RowEvent::Start;
-    uint16_t key = 0;        // the key that caused it (an extended one 0x100 | its code); 0: none
+    uint16_t key = 0;        // the key that caused it (as key_name() takes it); 0: none
     std::string why;         // for a stop (or a note): why
     uint16_t requested = 0;  // Centihertz; 0: the row names no tone
     uint16_t divisor = 0;
@@ -32,7 +32,6 @@ std::string date_text(int64_t utc_ns);               // 2026-12-23 19:05 UTC, fo
 std::string seconds_text(int64_t ns);                // 12.060000 (to the microsecond)
 std::string requested_hz_text(uint16_t centihertz);  // as the report line shows it: 35, 440.12
 std::string produced_hz_text(uint16_t divisor);      // TIMER_CLOCK_HZ / divisor, six decimals cut off
-std::string key_text(uint16_t key);                  // q, Q, space, enter, esc, 0x01, 0x00 0x48
 // "35.000879 Hz (divisor 34090)"
 std::string tone_text(uint16_t divisor);
 

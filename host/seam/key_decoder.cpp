@@ -6,14 +6,32 @@ namespace {
 
 const uint8_t ESC_BYTE = 27;
 
-// PC scan codes of the keys a terminal sends as sequences (F1..F10 are 59..68).
-const uint8_t F1 = 59, F6 = 64;
-const uint8_t HOME = 71, UP = 72, PAGE_UP = 73, LEFT = 75, RIGHT = 77, END = 79, DOWN = 80,
-              PAGE_DOWN = 81, INSERT = 82, DELETE = 83;
-const uint8_t NO_KEY = 0;
+// A key of the PC keyboard that a terminal sends as a sequence, and the second code DOS reads
+// for it alone and with Shift, Ctrl or Alt held (the enhanced keyboard's codes; 0: that
+// combination gives no key).
+struct PcKey {
+    uint8_t plain, shift, ctrl, alt;
+};
+
+const PcKey UP = {72, 72, 141, 152}, DOWN = {80, 80, 145, 160}, LEFT = {75, 75, 115, 155},
+            RIGHT = {77, 77, 116, 157}, HOME = {71, 71, 119, 151}, END = {79, 79, 117, 159},
+            PAGE_UP = {73, 73, 132, 153}, PAGE_DOWN = {81, 81, 118, 161},
+            INSERT = {82, 82, 146, 162}, DELETE = {83, 83, 147, 163},
+            KEYPAD_5 = {76, 76, 143, 0}, SHIFT_TAB = {15, 15, 0, 0}, F11 = {133, 135, 137, 139},
+            F12 = {134, 136, 138, 140}, NO_KEY = {0, 0, 0, 0};
+
+// F1..F10: 59..68, with Shift 84..93, with Ctrl 94..103, with Alt 104..113.
+PcKey function_key(int number) {
+    if (number == 11) return F11;
+    if (number == 12) return F12;
+    uint8_t offset = (uint8_t)(number - 1);
+    return {(uint8_t)(59 + offset), (uint8_t)(84 + offset), (uint8_t)(94 + offset),
+            (uint8_t)(104 + offset)};
+}
+PcKey shifted(PcKey key) { return {key.shift, key.shift, key.ctrl, key.alt}; }
 
 // The final letter of "ESC [ ... X" or "ESC O X".
-uint8_t scan_code_of_letter(char letter) {
+PcKey key_of_letter(char letter) {
     switch (letter) {
         case 'A': return UP;
         case 'B': return DOWN;
@@ -21,18 +39,19 @@ uint8_t scan_code_of_letter(char letter) {
         case 'D': return LEFT;
         case 'H': return HOME;
         case 'F': return END;
-        case 'P': return F1;
-        case 'Q': return F1 + 1;
-        case 'R': return F1 + 2;
-        case 'S': return F1 + 3;
+        case 'E': return KEYPAD_5;  // xterm
+        case 'G': return KEYPAD_5;  // Linux console
+        case 'Z': return SHIFT_TAB;
+        case 'P': return function_key(1);
+        case 'Q': return function_key(2);
+        case 'R': return function_key(3);
+        case 'S': return function_key(4);
         default: return NO_KEY;
     }
 }
 
-// The number of "ESC [ n ~" (VT220 editing keys; F1..F5 are 11..15, F6..F10 17..21).
-uint8_t scan_code_of_tilde(int number) {
-    if (number >= 11 && number <= 15) return (uint8_t)(F1 + (number - 11));
-    if (number >= 17 && number <= 21) return (uint8_t)(F6 + (number - 17));
+// The number of "ESC [ n ~" (VT220 editing and function keys).
+PcKey key_of_tilde(int number) {
     switch (number) {
         case 1: return HOME;
         case 2: return INSERT;
@@ -42,8 +61,44 @@ uint8_t scan_code_of_tilde(int number) {
         case 6: return PAGE_DOWN;
         case 7: return HOME;  // rxvt
         case 8: return END;   // rxvt
+        case 11: case 12: case 13: case 14: case 15: return function_key(number - 10);
+        case 17: case 18: case 19: case 20: case 21: return function_key(number - 11);
+        case 23: return F11;
+        case 24: return F12;
+        // The Linux console's Shift-F3..Shift-F10 (its Shift-F1 and Shift-F2 are F11 and F12).
+        case 25: case 26: return shifted(function_key(number - 22));
+        case 28: case 29: return shifted(function_key(number - 23));
+        case 31: case 32: case 33: case 34: return shifted(function_key(number - 24));
         default: return NO_KEY;
     }
+}
+
+// xterm's modifier parameter is 1 + (Shift: 1) + (Alt: 2) + (Ctrl: 4); as on the PC, Alt
+// outranks Ctrl and Ctrl outranks Shift.
+uint8_t code_with_modifier(PcKey key, int modifier) {
+    int held = modifier >= 2 && modifier <= 16 ? modifier - 1 : 0;
+    if (held & 2) return key.alt;
+    if (held & 4) return key.ctrl;
+    if (held & 1) return key.shift;
+    return key.plain;
+}
+
+// The numbers of a sequence's parameters, "1;5" as 1 and 5 (0 where one is left out).
+struct Parameters {
+    int first = 0, second = 0;
+};
+Parameters parameters_of(const std::string& body) {
+    Parameters found;
+    int* number = &found.first;
+    for (char byte : body) {
+        if (byte == ';') {
+            if (number == &found.second) break;
+            number = &found.second;
+        } else if (byte >= '0' && byte <= '9' && *number < 1000) {
+            *number = *number * 10 + (byte - '0');
+        }
+    }
+    return found;
 }
 
 bool is_parameter_or_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
@@ -145,18 +200,17 @@ void KeyDecoder::finish_sequence(uint8_t final_byte) {
     overlong_ = false;
     if (overlong) return;
 
-    uint8_t scan_code = NO_KEY;
+    uint8_t scan_code = 0;
     if (csi && body == "[") {
-        if (final_byte >= 'A' && final_byte <= 'E') scan_code = (uint8_t)(F1 + (final_byte - 'A'));
-    } else if (csi && final_byte == '~') {
-        int number = 0;
-        for (size_t i = 0; i < body.size() && body[i] >= '0' && body[i] <= '9' && number < 1000;
-             ++i) {
-            number = number * 10 + (body[i] - '0');
-        }
-        scan_code = scan_code_of_tilde(number);
+        // The Linux console's F1..F5: "ESC [ [ A" .. "ESC [ [ E".
+        if (final_byte >= 'A' && final_byte <= 'E') scan_code = function_key(final_byte - 'A' + 1).plain;
     } else {
-        scan_code = scan_code_of_letter((char)final_byte);
+        Parameters parameters = parameters_of(body);
+        PcKey key = csi && final_byte == '~' ? key_of_tilde(parameters.first)
+                                             : key_of_letter((char)final_byte);
+        // "ESC [ 1 ; 5 A", "ESC [ 6 ; 3 ~"; the old "ESC O 2 P" has the modifier alone.
+        int modifier = csi ? parameters.second : parameters.first;
+        scan_code = code_with_modifier(key, modifier);
     }
-    if (scan_code != NO_KEY) extended(scan_code);
+    if (scan_code != 0) extended(scan_code);
 }

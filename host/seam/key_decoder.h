@@ -5,10 +5,13 @@
 // Rules:
 // - An Esc followed by nothing within ESCAPE_WAIT_NS (or at the end of the input) is Esc, 27.
 //   An Esc followed by a byte other than "[" or "O" is Esc, and that byte is a key of its own.
-// - A complete sequence for a key the PC keyboard has yields 0 and its scan code; modifier
-//   parameters (ESC [ 1 ; 5 A) are ignored, so Ctrl-Up is Up.
-// - A complete sequence for anything else (F11, bracketed paste marks, ...) is consumed whole
-//   and yields nothing, as is one broken by a control byte (that byte is then read afresh)
+// - A complete sequence for a key the PC keyboard has (the arrows, the editing keys, F1..F12,
+//   Shift-Tab, keypad 5, as xterm and the Linux console send them) yields 0 and the code DOS
+//   reads for it; a modifier parameter (ESC [ 1 ; 5 A) picks the code of that key with Shift,
+//   Ctrl or Alt held (Ctrl-Up is 0, 141; Shift-F1 0, 84).
+// - A complete sequence for anything else (bracketed paste marks, Alt with keypad 5, ...) is
+//   consumed whole and yields nothing, as is one broken by a control byte (that byte is then
+//   read afresh)
 //   or one longer than MAX_SEQUENCE bytes (finished or not).
 // - A sequence left unfinished when the wait runs out yields its bytes as typed: 27, then
 //   each further byte as a plain key, so nothing the user typed is lost silently.

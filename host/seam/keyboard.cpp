@@ -44,7 +44,7 @@ void record_arrived_keys(size_t from) {
         uint16_t key = decoder.key_at(i);
         if (key == 0) {
             if (i + 1 == decoder.key_count()) break;  // its code is still to come
-            key = 0x100 | decoder.key_at(++i);
+            key = EXTENDED_KEY | decoder.key_at(++i);
         }
         if (key != ESC && !is_tuning_key(key & 0xFF)) run_record_key(key);
     }

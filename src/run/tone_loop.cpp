@@ -63,10 +63,13 @@ int16_t run_tone_loop(const RunSettings& settings) {
         }
         speaker_off();
         // Keys typed faster than the loop reads them collapse into the last; an extended key
-        // thereby acts as its second code.
-        do {
+        // thereby acts as its second code (and is recorded as an extended key).
+        state.key = key_read();
+        state.extended = false;
+        while (key_waiting()) {
+            state.extended = state.key == 0;
             state.key = key_read();
-        } while (key_waiting());
+        }
         if (state.key == ESC) {
             speaker_off();
             record_tone(ToneEventEsc, state, state.current, settings.mode == AutomaticMode);

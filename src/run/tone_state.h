@@ -11,6 +11,7 @@ struct ToneLoopState {
     uint16_t current;  // Centihertz: the tone sounding or about to sound
     int32_t position;  // the last tone the sweep itself chose
     uint16_t key;      // the key that interrupted the tone most recently
+    bool extended;     // it was the second code of an extended key
     int16_t cnt;       // pass count left
     bool up;           // sweep direction
 };

@@ -270,7 +270,7 @@ TEST_P(KeyRows, EveryKeyThatDoesNotRetuneIsInTheRecordWhenItCame) {
         if (row.at("event") == "key") keys.push_back(&row);
     }
     ASSERT_EQ(keys.size(), 2u) << read_text(log);
-    const char* names[] = {"space", "7"};
+    const char* names[] = {"Space", "7"};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(keys[i]->at("key"), names[i]);

@@ -518,7 +518,7 @@ TEST(RecordLiveKeys, ALineForEveryKeyInOrder) {
     auto run = WavorSession::in_terminal(
         Launch{{"--log=" + log, "440"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
     ASSERT_TRUE(pass_start_pages(*run)) << run->output();
-    for (const char* key : {"q", "w", "z", "\x1b"}) {
+    for (const char* key : {"q", "\x1b[6~", "z", "\x1b"}) {
         ASSERT_TRUE(run->wait_for("Frequency requested=")) << run->output();
         ASSERT_TRUE(run->wait_for("\n")) << run->output();
         run->pause(30ms);
@@ -528,8 +528,9 @@ TEST(RecordLiveKeys, ALineForEveryKeyInOrder) {
     std::vector<sound_e2e::Row> rows = sound_e2e::parse_csv(sound_e2e::read_text(log));
     ASSERT_EQ(rows.size(), 5u) << sound_e2e::read_text(log);
     const char* events[] = {"start", "retune", "retune", "retune", "stop"};
-    const char* keys[] = {"", "q", "w", "z", "esc"};
-    const double tones[] = {440, 540, 550, 450, 450};
+    // PgDn reads as 0 and then 'Q' (up by 100 Hz), and is named as the key it is.
+    const char* keys[] = {"", "q", "PgDn", "z", "Esc"};
+    const double tones[] = {440, 540, 640, 540, 540};
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         EXPECT_EQ(rows[i].at("event"), events[i]);

@@ -18,6 +18,7 @@
 #include "record/log_format.h"
 #include "record/run_plot.h"
 #include "record/tone_row.h"
+#include "platform.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(RecordLog, CsvQuotesWhatNeedsItAndJsonEscapesIt) {
         const char* json_key;
     } cases[] = {{'q', "q", "\"q\""},           {',', "\",\"", "\",\""},
                  {'"', "\"\"\"\"", "\"\\\"\""}, {'\\', "\\", "\"\\\\\""},
-                 {' ', "space", "\"space\""},   {1, "0x01", "\"0x01\""}};
+                 {' ', "Space", "\"Space\""},   {EXTENDED_KEY | 81, "PgDn", "\"PgDn\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv_key);
         ToneRow row = retune_row(c.key);

@@ -93,6 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                                {ToneEventRetune, ' ', 54000, -1},
                                {ToneEventRetune, 'Z', 44000, -1},
                                {ToneEventEsc, ESC, 44000, -1}}},
+                    // An extended key acts as its second code (PgDn's 'Q' raises by 100 Hz)
+                    // and is told as an extended key.
+                    EventCase{"extended_key",
+                              "440",
+                              {{0, 3}, {'Q', 3}, {ESC, 6}},
+                              {{ToneEventStart, NO_KEY, 44000, -1},
+                               {ToneEventRetune, EXTENDED_KEY | 'Q', 54000, -1},
+                               {ToneEventEsc, ESC, 54000, -1}}},
                     // A key during a hold retunes the tone the step has just started; the stop
                     // names the retuned tone, the one that was sounding.
                     EventCase{"key_in_a_sweep",

@@ -13,8 +13,9 @@ test('tone log: requested and produced frequencies, and keys, written as the hos
   for (const [centihertz, text] of requested) assert.equal(requestedHzText(centihertz), text);
   const produced = [[34090, '35.000880'], [2711, '440.125414'], [1, '1193180.000000'], [0, '18.206481']];
   for (const [divisor, text] of produced) assert.equal(producedHzText(divisor), text);
-  const keys = [[113, 'q'], [81, 'Q'], [32, 'space'], [13, 'enter'], [27, 'esc'], [8, 'backspace'],
-                [9, 'tab'], [1, '0x01'], [200, '0xc8']];
+  const keys = [[113, 'q'], [81, 'Q'], [32, 'Space'], [13, 'Enter'], [27, 'Esc'], [8, 'Backspace'],
+                [9, 'Tab'], [1, 'Ctrl-A'], [200, '0xc8'], [0x100 | 81, 'PgDn'], [0x100 | 59, 'F1'],
+                [0x100 | 84, 'Shift-F1'], [0x100 | 140, 'Alt-F12'], [0x100 | 141, 'Ctrl-Up']];
   for (const [key, text] of keys) assert.equal(keyText(key), text);
 });
 

@@ -101,7 +101,7 @@ test('sound: a key retunes the tone within 30 ms (median), and the log names eac
                      Array.from({ length: keys }, (_, i) => ['retune', i % 2 ? 'z' : 'q']));
     assert.equal(rows.at(-1).event, 'stop');
     assert.equal(rows.at(-1).why, 'esc');
-    assert.equal(rows.at(-1).key, 'esc');
+    assert.equal(rows.at(-1).key, 'Esc');
     const frames = rows.map((row) => Number(row.frame));
     for (let i = 1; i < frames.length; i += 1) assert.ok(frames[i] > frames[i - 1]);
   } finally {

@@ -6,7 +6,18 @@ import { TIMER_CLOCK_HZ } from './timer-clock.js';
 export const COLUMNS = ['utc', 'seconds', 'event', 'key', 'why', 'requested_hz', 'divisor',
                         'produced_hz', 'count', 'frame'];
 const EVENTS = ['start', 'retune', 'step', 'turn', 'stop', 'stop'];
-const KEY_NAMES = { 32: 'space', 13: 'enter', 27: 'esc', 8: 'backspace', 9: 'tab' };
+// As the host's key_name() names keys (host/record/key_name.cpp).
+const KEY_NAMES = { 32: 'Space', 13: 'Enter', 27: 'Esc', 8: 'Backspace', 9: 'Tab', 127: 'Backspace' };
+const EXTENDED_KEY = 0x100;
+const EXTENDED_NAMES = {
+  15: 'Shift-Tab', 71: 'Home', 72: 'Up', 73: 'PgUp', 75: 'Left', 76: 'Keypad 5', 77: 'Right',
+  79: 'End', 80: 'Down', 81: 'PgDn', 82: 'Ins', 83: 'Del', 115: 'Ctrl-Left', 116: 'Ctrl-Right',
+  117: 'Ctrl-End', 118: 'Ctrl-PgDn', 119: 'Ctrl-Home', 132: 'Ctrl-PgUp', 141: 'Ctrl-Up',
+  143: 'Ctrl-Keypad 5', 145: 'Ctrl-Down', 146: 'Ctrl-Ins', 147: 'Ctrl-Del', 151: 'Alt-Home',
+  152: 'Alt-Up', 153: 'Alt-PgUp', 155: 'Alt-Left', 157: 'Alt-Right', 159: 'Alt-End',
+  160: 'Alt-Down', 161: 'Alt-PgDn', 162: 'Alt-Ins', 163: 'Alt-Del',
+};
+const HELD = ['', 'Shift-', 'Ctrl-', 'Alt-'];
 
 export function utcText(milliseconds) { return new Date(milliseconds).toISOString(); }
 
@@ -20,10 +31,22 @@ export function producedHzText(divisor) {
   return `${micro / 1000000n}.${String(micro % 1000000n).padStart(6, '0')}`;
 }
 
+const hex = (code) => `0x${(code & 0xff).toString(16).padStart(2, '0')}`;
+
+function extendedText(code) {
+  if (code in EXTENDED_NAMES) return EXTENDED_NAMES[code];
+  if (code >= 59 && code <= 68) return `F${code - 58}`;
+  if (code >= 84 && code <= 113) return `${HELD[1 + Math.floor((code - 84) / 10)]}F${((code - 84) % 10) + 1}`;
+  if (code >= 133 && code <= 140) return `${HELD[Math.floor((code - 133) / 2)]}F${((code - 133) % 2) + 11}`;
+  return `0x00 ${hex(code)}`;
+}
+
 export function keyText(key) {
+  if (key & EXTENDED_KEY) return extendedText(key & 0xff);
   if (key in KEY_NAMES) return KEY_NAMES[key];
   if (key > 32 && key < 127) return String.fromCharCode(key);
-  return `0x${(key & 0xff).toString(16).padStart(2, '0')}`;
+  if (key < 32) return `Ctrl-${String.fromCharCode(64 + key)}`;
+  return hex(key);
 }
 
 function secondsText(frames, rate) {
