@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -90,9 +91,18 @@ bool WaveAuFile::open(const std::string& path, Container container, int bits, ui
     return fd >= 0 && start_writing(fd);
 }
 
+// Standard output redirected into a regular file from its start (`wavor --output=- > f.wav`)
+// can be gone back to, as SoX does: it gets a file's header, made true at the end.
+static bool is_file_from_its_start(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && !(flags & O_APPEND) && lseek(fd, 0, SEEK_CUR) == 0;
+}
+
 bool WaveAuFile::open_stream(int fd, Container container, int bits, uint32_t sample_rate,
                              const std::vector<InfoText>& texts) {
-    prepare(container, bits, sample_rate, texts, true);
+    prepare(container, bits, sample_rate, texts, !is_file_from_its_start(fd));
     return start_writing(fd);
 }
 

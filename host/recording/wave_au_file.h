@@ -44,9 +44,10 @@ public:
     // (float). A WAV file carries `texts` (the empty ones left out); an AU file has no place.
     bool open(const std::string& path, Container container, int bits, uint32_t sample_rate,
               const std::vector<InfoText>& texts = {});
-    // Writes to `fd`, a pipe or standard output that cannot seek, taking it over (it is closed
-    // at the end): the header says the length is unknown, as streaming tools write it (the
-    // RIFF and data sizes 0xFFFFFFFF; AU's "unknown" size), and is never rewritten.
+    // Writes to `fd`, a pipe or standard output, taking it over (it is closed at the end): the
+    // header says the length is unknown, as streaming tools write it (the RIFF and data sizes
+    // 0xFFFFFFFF; AU's "unknown" size), and is never rewritten; but a regular file written
+    // from its start gets the header a file has, kept current as the samples come.
     bool open_stream(int fd, Container container, int bits, uint32_t sample_rate,
                      const std::vector<InfoText>& texts = {});
     bool is_open() const { return fd_ >= 0; }

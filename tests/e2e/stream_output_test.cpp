@@ -98,6 +98,44 @@ TEST(StreamToStandardOutput, SoxStatFindsTheLength) {
     EXPECT_NE(text.find("Length (seconds):     10.000000"), std::string::npos) << text;
 }
 
+// Standard output redirected into a file: the header at the end holds the real length, as
+// SoX writes it, so soxi and Python's wave module read exactly the tone.
+struct IntoFileCase {
+    const char* name;
+    const char* options;
+    const char* file;
+};
+
+class StreamIntoAFile : public testing::TestWithParam<IntoFileCase> {};
+
+TEST_P(StreamIntoAFile, GetsItsRealLengthInTheHeader) {
+    const IntoFileCase& c = GetParam();
+    ScratchFolder folder;
+    std::string file = folder.path(c.file), answer = folder.path("answer");
+    ASSERT_EQ(shell(std::string(WAVOR_BINARY) + " --render --duration=2.5 --output=- " +
+                    c.options + " 440 2>/dev/null >" + file),
+              0);
+    ASSERT_EQ(shell("soxi -D " + file + " >" + answer), 0) << "soxi cannot read " << file;
+    EXPECT_EQ(read_whole(answer), "2.500000\n");
+    if (std::string(c.file).ends_with(".wav")) {
+        ASSERT_EQ(shell("python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' " +
+                        file + " >" + answer),
+                  0);
+        EXPECT_EQ(read_whole(answer), "120000\n");
+    }
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    EXPECT_EQ(recording.samples.size(), 120000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StreamIntoAFile,
+                         testing::Values(IntoFileCase{"Wav16", "", "tone.wav"},
+                                         IntoFileCase{"Wav24", "--bits=24", "tone.wav"},
+                                         IntoFileCase{"Au", "--type=au", "tone.au"}),
+                         [](const testing::TestParamInfo<IntoFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Live, with no sound device: the pages still come (on standard error), and the stream holds
 // exactly --duration of tone, paced in real time.
 TEST(StreamToStandardOutput, LiveRunShowsItsPagesOnStandardError) {
