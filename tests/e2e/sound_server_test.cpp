@@ -3,7 +3,9 @@
 // it picks by itself. The captured tone is measured.
 #include <math.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -140,6 +142,51 @@ TEST_F(SoundServer, UnknownDeviceIsRefusedBeforeTheTitlePage) {
     EXPECT_EQ(run.errors,
               "wavor: no sound device named wavor-no-such-sink; --list-devices shows them\n");
     EXPECT_EQ(run.output, "");
+}
+
+// Single-quoted for the shell.
+std::string shell_quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The bash completion of --device on a sink whose name holds spaces, in a shell with nothing
+// of the user's (bash --norc): the word completed is quoted so that the completed line,
+// run as it stands, plays on that sink.
+TEST_F(SoundServer, DeviceNameWithSpacesCompletesToALineThatPlaysOnIt) {
+    ASSERT_TRUE(server.add_sink("wavor_spaced", "Wavor Spaced Sink"));
+    const char* script = R"(
+source /usr/share/bash-completion/bash_completion
+source "$1"
+line="$2 --device=Wavor\ Sp"
+COMP_LINE=$line COMP_POINT=${#line} COMP_WORDS=("$2" --device = 'Wavor\ Sp') COMP_CWORD=3
+_wavor "$2" 'Wavor\ Sp' =
+[ ${#COMPREPLY[@]} = 1 ] || { echo "completed to ${#COMPREPLY[@]} words: ${COMPREPLY[*]}"; exit 99; }
+completed="$2 --device=${COMPREPLY[0]} --duration=1.5 440"
+echo "$completed"
+eval "$completed" <"$3" >/dev/null
+)";
+    std::string keys = server.path("keys"), shown = server.path("shown");
+    FILE* keys_file = fopen(keys.c_str(), "w");
+    ASSERT_NE(keys_file, nullptr);
+    fputs(START_KEYS, keys_file);
+    fclose(keys_file);
+    std::string command = "env";
+    for (const std::string& setting : server.env()) command += " " + shell_quoted(setting);
+    command += " bash --norc --noprofile -c " + shell_quoted(script) + " completion " +
+               shell_quoted(WAVOR_SOURCE_DIR "/completion/wavor") + " " + shell_quoted(WAVOR_BINARY) + " " +
+               shell_quoted(keys) + " >" + shell_quoted(shown) + " 2>&1";
+    std::string captured = server.path("spaced.wav");
+    server.start_capture("wavor_spaced", captured);
+    int status = system(command.c_str());
+    server.stop_capture();
+    std::string text = read_text(shown);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(text.rfind(std::string(WAVOR_BINARY) + " --device=Wavor\\ Spaced\\ Sink --duration=1.5 440\n", 0), 0u)
+        << text;
+    expect_tone(captured);
 }
 
 // The driver the user names: PipeWire's (played through PipeWire's own stream) or PulseAudio's

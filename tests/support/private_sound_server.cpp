@@ -139,7 +139,8 @@ bool PrivateSoundServer::add_sink(const std::string& name, const std::string& de
     for (int attempt = 0; attempt < 5 && !loaded; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(300ms);
         loaded = run_client({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
-                             "sink_properties=device.description=" + description},
+                             // Quoted, so that a description may hold spaces.
+                             "sink_properties='device.description=\"" + description + "\"'"},
                             "load.log") == 0;
     }
     if (!loaded) {
