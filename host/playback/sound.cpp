@@ -139,7 +139,7 @@ bool open_live_output(std::string& error) {
             live.reset();
             return false;
         case LiveOutput::Opened::NoDevice:
-            report_error("no sound device: %s; the tone is silent", reason.c_str());
+            if (options.may_sound) report_error("no sound device: %s; the tone is silent", reason.c_str());
             return true;
     }
     return true;

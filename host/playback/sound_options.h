@@ -34,6 +34,9 @@ struct SoundOptions {
     RecordingTags tags;                    // what the recording is tagged with
     int bits = 0;        // --bits: the recording's depth, 16, 24 or 32 (float); 0: not asked (16)
     std::string device;  // --device: the sound device's name; empty: the default one
+    // False for a run that ends before any tone (the usage help, the step too large): it
+    // is not told that there is no sound device.
+    bool may_sound = true;
     // --latency: how far ahead of the sound heard it is computed, in milliseconds.
     uint32_t latency_ms = DEFAULT_LATENCY_MS;
 

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     options.sound.tags = run_tags(options);
     options.record.last_word = !options.quiet;
     options.sound.underruns_noted = !options.record.log.empty();
+    options.sound.may_sound = !options.command.help && increment_fits(options.command.settings);
     // Before the sound: the record is completed once the sound has ended.
     run_record_begin(options.record, options.sound.tags.title, options.sound.output,
                      gate_closed_clock);
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
         bool streams = options.sound.output == STREAM_TO_STANDARD_OUTPUT;
         render_progress_begin(
             expected_render_ns(options.command.settings, options.sound.duration_ns),
-            streams ? "the stream" : options.sound.output);
+            streams ? "the stream" : options.sound.output, options.quiet);
     }
     int exit_code = run_command_line(options.command);
     finish_run();

@@ -112,10 +112,13 @@ RunSettings exact_sweep_settings(uint16_t from, uint16_t to, Centihertz inc, int
     return settings;
 }
 
+bool increment_fits(const RunSettings& settings) {
+    return settings.mode != AutomaticMode || settings.ending - settings.begin >= settings.inc;
+}
+
 bool check_increment(const RunSettings& settings) {
-    if (settings.mode != AutomaticMode) return true;
+    if (increment_fits(settings)) return true;
     uint32_t span = settings.ending - settings.begin;
-    if (span >= settings.inc) return true;
     console_text("\n\n");
     console_print("The increment of %ld Hertz is TOO large for the range of\n",
                   (int32_t)(settings.inc / 100));

@@ -35,6 +35,8 @@ RunSettings exact_tone_settings(uint16_t tone);
 RunSettings exact_sweep_settings(uint16_t from, uint16_t to, Centihertz inc, int16_t hold,
                                  int16_t cnt);
 
+// False when a sweep's step is larger than its span (the run's one error).
+bool increment_fits(const RunSettings& settings);
 // AutomaticMode only: prints the increment message and returns false when the step is larger
 // than the sweep's span.
 bool check_increment(const RunSettings& settings);

@@ -34,27 +34,29 @@ TEST(SoundDevice, NoticeComesOnceBeforeTheTitlePage) {
     EXPECT_EQ(count_of(run->output(), "no sound device"), 1u) << run->output();
 }
 
-// Whatever ends the run, the notice was given once, at the start.
+// Whatever ends the run, the notice was given once, at the start; a run that ends before any
+// tone can sound (the usage help, the step too large) is not told.
 struct EarlyEnd {
     const char* name;
     std::vector<std::string> words;
     std::string keys;
+    std::string errors;
 };
 
-class NoticeOnEveryRun : public testing::TestWithParam<EarlyEnd> {};
+class DeviceNotice : public testing::TestWithParam<EarlyEnd> {};
 
-TEST_P(NoticeOnEveryRun, IsGivenOnceFirst) {
+TEST_P(DeviceNotice, GivenOnceFirstToARunThatMaySound) {
     SoundResult run = run_wavor({GetParam().words, {"SDL_AUDIODRIVER=none_such"}, GetParam().keys});
     ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.errors, NO_DEVICE_NOTICE);
+    EXPECT_EQ(run.errors, GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ends, NoticeOnEveryRun,
-    testing::Values(EarlyEnd{"EscAtTheTitlePage", {"440"}, "\x1b"},
-                    EarlyEnd{"UsageHelp", {"/H"}, "\r"},
-                    EarlyEnd{"IncrementError", {"35", "45", "/I:20"}, "\r\r\r\r"},
-                    EarlyEnd{"Tone", {"--duration=0.2", "440"}, START_KEYS}),
+    Ends, DeviceNotice,
+    testing::Values(EarlyEnd{"EscAtTheTitlePage", {"440"}, "\x1b", NO_DEVICE_NOTICE},
+                    EarlyEnd{"UsageHelp", {"/H"}, "\r", ""},
+                    EarlyEnd{"IncrementError", {"35", "45", "/I:20"}, "\r\r\r\r", ""},
+                    EarlyEnd{"Tone", {"--duration=0.2", "440"}, START_KEYS, NO_DEVICE_NOTICE}),
     [](const testing::TestParamInfo<EarlyEnd>& info) { return std::string(info.param.name); });
 
 TEST(SoundDevice, NoNoticeWhenThereIsADevice) {
