@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "base/report.h"
@@ -36,9 +37,21 @@ void write_stderr(const std::string& text) {
     (void)written;
 }
 
+// The terminal's width now (it may have been resized since the last drawing); 80 when it
+// does not say.
+size_t terminal_columns(void) {
+    struct winsize size;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
+
 void draw(int64_t now) {
-    write_stderr("\r" + render_progress_text(rendered_ns(), expected, now - started_wall) +
-                 "\033[K");
+    // One column short of the width: a line that reached the last column would wrap, and
+    // the next "\r" would then redraw on a line below, leaving this one behind.
+    std::string text = render_progress_text(rendered_ns(), expected, now - started_wall);
+    size_t room = terminal_columns() - 1;
+    if (text.size() > room) text.resize(room);
+    write_stderr("\r" + text + "\033[K");
     shown = true;
 }
 
@@ -97,9 +110,9 @@ std::string render_progress_text(int64_t rendered, int64_t whole, int64_t wall) 
     return text;
 }
 
-void render_progress_begin(int64_t expected_ns, const std::string& file) {
+void render_progress_begin(int64_t expected_ns, const std::string& file, bool quiet) {
     active = true;
-    on_terminal = isatty(STDERR_FILENO) == 1;
+    on_terminal = !quiet && isatty(STDERR_FILENO) == 1;
     expected = expected_ns;
     file_name = file;
     register_run_hooks({at_end, render_progress_hide, nullptr, nullptr});

@@ -1,5 +1,6 @@
 // How far an offline render has come: when standard error is a terminal and the render has
-// run for about a second, one line there, redrawn a few times a second (the sound rendered of
+// run for about a second, one line there, cut to the terminal's width, redrawn a few times a
+// second (the sound rendered of
 // the whole, percent, speed as a multiple of real time, time left), cleared at the end and
 // whenever the program writes text of its own. A render cut short by a signal says on standard
 // error where it stopped.
@@ -11,7 +12,8 @@
 #include <string>
 
 // For a render into `file` of `expected_ns` of sound (0: unknown). Registers its end hook.
-void render_progress_begin(int64_t expected_ns, const std::string& file);
+// `quiet`: no line is drawn (a render stopped by a signal still says where).
+void render_progress_begin(int64_t expected_ns, const std::string& file, bool quiet);
 // After each stretch of audio rendered: redraws the line when it is due. Cheap when it is not.
 void render_progress_tick(void);
 // Clears the line if it is shown.

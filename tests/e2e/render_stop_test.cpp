@@ -114,6 +114,68 @@ TEST(RenderProgress, ShownOnATerminalAndClearedAtTheEnd) {
     EXPECT_EQ(frames.read, frames.promised);
 }
 
+// What a terminal `columns` wide shows after `output`: its lines as they stand, the text
+// printed, carriage returns, newlines and "ESC [ K" honoured, a full line wrapping onto the
+// next (other escape sequences are skipped).
+std::vector<std::string> screen_after(const std::string& output, size_t columns) {
+    std::vector<std::string> lines(1);
+    size_t row = 0, column = 0;
+    for (size_t i = 0; i < output.size(); ++i) {
+        char c = output[i];
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == lines.size()) lines.emplace_back();
+        } else if (c == '\x1b') {
+            size_t end = i + 1;
+            if (end < output.size() && output[end] == '[') {
+                while (++end < output.size() && !(output[end] >= '@' && output[end] <= '~')) {
+                }
+            }
+            if (end < output.size() && output[end] == 'K') lines[row].resize(std::min(lines[row].size(), column));
+            i = end;
+        } else {
+            if (column == columns) {
+                column = 0;
+                if (++row == lines.size()) lines.emplace_back();
+            }
+            std::string& line = lines[row];
+            if (line.size() <= column) line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    return lines;
+}
+
+// In a terminal 40 columns wide the progress line fits it, so each drawing covers the one
+// before: once the render has ended, nothing of it is left on the screen.
+TEST(RenderProgress, FitsANarrowTerminalAndLeavesNothingBehind) {
+    sound_e2e::ScratchFolder folder;
+    Launch launch{{"--render", "--output=" + folder.path("x.flac"), "--duration=3600", "440"}};
+    launch.columns = 40;
+    auto run = WavorSession::in_terminal(launch);
+    EXPECT_EQ(run->wait_exit(60s), ExitStatus::code(0));
+    const std::string& shown = run->output();
+    ASSERT_NE(shown.find("\rrendered "), std::string::npos) << "no progress line was drawn";
+    for (size_t at = shown.find("\rrendered "); at != std::string::npos;
+         at = shown.find("\rrendered ", at + 1)) {
+        EXPECT_LT(shown.find("\x1b[K", at) - at - 1, 40u) << shown.substr(at, 80);
+    }
+    for (const std::string& line : screen_after(shown, 40)) {
+        EXPECT_EQ(line.find("real time"), std::string::npos) << line;
+        EXPECT_EQ(line.find("rendered "), std::string::npos) << line;
+    }
+}
+
+// With --quiet, not even the progress line.
+TEST(RenderProgress, NoneWithQuiet) {
+    sound_e2e::ScratchFolder folder;
+    auto run = WavorSession::in_terminal(
+        Launch{{"--quiet", "--render", "--output=" + folder.path("x.flac"), "--duration=3600", "440"}});
+    EXPECT_EQ(run->wait_exit(60s), ExitStatus::code(0));
+    EXPECT_EQ(run->output().find("rendered "), std::string::npos) << run->output();
+}
+
 // A render that ends by itself with standard error redirected: nothing on it at all.
 TEST(RenderProgress, NothingOfItOnARedirectedStandardError) {
     sound_e2e::ScratchFolder folder;

@@ -231,10 +231,10 @@ Child start_child(const ChildLaunch& launch) {
     return child;
 }
 
-bool open_pseudo_terminal(int& master, int& far_end) {
+bool open_pseudo_terminal(int& master, int& far_end, int columns) {
     winsize size = {};
     size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_col = (unsigned short)columns;
     if (openpty(&master, &far_end, nullptr, nullptr, &size) != 0) return false;
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(far_end, F_SETFD, FD_CLOEXEC);

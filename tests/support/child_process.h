@@ -71,6 +71,6 @@ Child start_child(const ChildLaunch& launch);
 
 // A new 80x25 pseudo-terminal in the settings a fresh terminal has (cooked, echo on); both
 // ends close-on-exec, so a child has the far end only as the streams it is given.
-bool open_pseudo_terminal(int& master, int& far_end);
+bool open_pseudo_terminal(int& master, int& far_end, int columns = 80);
 
 #endif

@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 std::unique_ptr<WavorSession> WavorSession::in_terminal(Launch launch) {
     std::unique_ptr<WavorSession> run(new WavorSession);
     run->terminal_ = true;
-    if (!open_pseudo_terminal(run->master_, run->slave_)) return run;
+    if (!open_pseudo_terminal(run->master_, run->slave_, launch.columns)) return run;
     tcgetattr(run->slave_, &run->settings_at_start_);
     set_nonblocking(run->master_);
     ChildLaunch child;

@@ -48,11 +48,13 @@ struct Launch {
     // With as_job: the job starts in the background, as "wavor &" does, and is brought to
     // the foreground and continued, as "fg" does, once it stops to wait for the terminal.
     bool from_background = false;
+    // Terminal only: its width (it has 25 rows).
+    int columns = 80;
 };
 
 class WavorSession {
 public:
-    // Standard input, output and error are a new 80x25 pseudo-terminal, the run's
+    // Standard input, output and error are a new pseudo-terminal (80x25 unless `columns` says), the run's
     // controlling terminal, in the settings a fresh terminal has (cooked, echo on).
     static std::unique_ptr<WavorSession> in_terminal(Launch launch);
     static std::unique_ptr<WavorSession> in_terminal(std::vector<std::string> args) {
