@@ -159,6 +159,11 @@ bool set_quiet(HostOptions& o, std::string_view) {
 bool set_record_file(HostOptions& o, std::string_view value, const char* option,
                      std::string& path) {
     if (value.empty()) return refuse(o, std::string("option '") + option + "' needs a file name");
+    // "-" names standard output elsewhere; here it would make a file named "-" unasked.
+    if (value == "-")
+        return refuse(o, std::string("option '") + option +
+                             "' writes a file, not standard output (which carries the program's "
+                             "text or the sound): give a file name ('./-' for a file named -)");
     path = std::string(value);
     std::string error;
     return file_can_be_written(path, error) || refuse(o, error);
@@ -279,6 +284,24 @@ void check_distinct_files(HostOptions& options) {
     }
 }
 
+// Why a render of a sweep with the negative count `cnt` never ends. A count typed positive
+// reads as negative past 32767, as the DOS program read it into 16 bits: that is said.
+std::string endless_count_refusal(const std::vector<const char*>& words, int16_t cnt) {
+    // The last /C: word from the third on, which the program took the count from.
+    const char* count_word = nullptr;
+    for (size_t i = 2; i < words.size(); ++i) {
+        if (strncmp(words[i], "/C:", 3) == 0 || strncmp(words[i], "/c:", 3) == 0)
+            count_word = words[i];
+    }
+    if (count_word != nullptr && convert_long(count_word + 3) > 0) {
+        return "--render of this sweep never ends: " + std::string(count_word) +
+               " reads as the count " + std::to_string(cnt) +
+               " (counts are 16-bit numbers), and a negative count is never used up; give "
+               "--duration=SECONDS or a count from 1 to 1000";
+    }
+    return "--render of a sweep with a negative count never ends: give --duration=SECONDS";
+}
+
 // The options that only make sense together, and the recording's file, checked before any page
 // so that a run never meets a refusal at the tone.
 void check_sound_options(HostOptions& options) {
@@ -341,11 +364,10 @@ void check_sound_options(HostOptions& options) {
     if (settings.mode == KeyboardMode) {
         refuse(options,
                "--render of a keyboard-controlled tone never ends: give --duration=SECONDS");
-    } else if (settings.cnt < 0 && settings.ending - settings.begin >= settings.inc) {
+    } else if (settings.cnt < 0 && increment_fits(settings)) {
         // A negative count is never used up; rendered at thousands of times real time, such a
         // sweep would fill the disk. (A step too large is the program's own error to report.)
-        refuse(options,
-               "--render of a sweep with a negative count never ends: give --duration=SECONDS");
+        refuse(options, endless_count_refusal(options.words, settings.cnt));
     }
 }
 
@@ -435,10 +457,11 @@ const char HOST_USAGE[] =
     "                     .au .caf .w64 (.opus: --rate=8000, 12000, 16000, 24000\n"
     "                     or 48000)\n"
     "  --output=-         stream the sound to standard output (the program's text\n"
-    "                     then goes to standard error); a FIFO named NAME.wav, .flac\n"
-    "                     or .au is written the same way\n"
-    "  --type=TYPE        with --output=-: wav (the default; its length \"unknown\"),\n"
-    "                     flac, au or raw (the samples alone, little-endian)\n"
+    "                     then goes to standard error); a FIFO named NAME.wav,\n"
+    "                     .flac, .au, .ogg or .opus is written the same way\n"
+    "  --type=TYPE        with --output=-: wav (the default; its length \"unknown\",\n"
+    "                     made true at the end in a regular file), flac, au or raw\n"
+    "                     (the samples alone, little-endian)\n"
     "  --rate=N           samples per second, 8000 to 192000 (default 48000)\n"
     "  --render           no sound device and no waiting: render the run into the\n"
     "                     --output file as fast as it goes; every prompt is answered\n"
@@ -447,7 +470,8 @@ const char HOST_USAGE[] =
     "  --bits=N           the recording's samples: 16 or 24-bit integers, or 32-bit\n"
     "                     floats (default 16; Ogg and Opus have no depth to set)\n"
     "  --volume=DB        the tone's peak in dB of full scale, its edges' overshoot\n"
-    "                     included (default -6; at most -4.21, so nothing clips)\n"
+    "                     included (default -6; at most -4.21, so nothing clips);\n"
+    "                     its flat level (and RMS) is 1.41 dB lower: -7.41 by default\n"
     "  --tone=HZ          a tone of HZ to the hundredth, 18.21 to 655.35 (the words\n"
     "                     reach whole hertz from 35 to 655), retuned from the keys\n"
     "  --sweep=FROM:TO[:STEP]\n"
@@ -468,6 +492,7 @@ const char HOST_USAGE[] =
     "                     CSV, or JSON Lines when FILE ends in .jsonl\n"
     "  --labels=FILE      the tones as an Audacity label track, in the recording's time\n"
     "  --plot=FILE.svg    a picture of the tones against time, as SVG\n"
+    "                     (--log, --labels and --plot take files, not -)\n"
     "  --latency=MS       how far ahead the sound is computed, 2 to 200 ms (default 20):\n"
     "                     a retune is heard within about that time; more costs less CPU\n"
     "                     and survives a busier machine\n"

@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EndlessSweepRenderWithoutDuration",
                     {"--render", "--output=@x.flac", "35", "45", "/C:-1"},
                     "--duration"},
+        // A count typed positive that a 16-bit count reads as negative: said as such.
+        RefusalCase{"CountPastSixteenBitsRenderWithoutDuration",
+                    {"--render", "--output=@x.flac", "35", "45", "/C:40000"},
+                    "wavor: --render of this sweep never ends: /C:40000 reads as the count "
+                    "-25536 (counts are 16-bit numbers), and a negative count is never used "
+                    "up; give --duration=SECONDS or a count from 1 to 1000\n"},
         RefusalCase{"RateTooLow",
                     {"--rate=7999", "440"},
                     "'--rate' needs a sample rate from 8000 to 192000"},
@@ -95,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--device=No Such Device", "--output=@x.wav", "440"},
                     "wavor: no sound device named No Such Device; --list-devices shows them\n"},
         RefusalCase{"OutputWithoutValue", {"440", "--output"}, "'--output' needs a value"},
+        RefusalCase{"LogToStandardOutput",
+                    {"--render", "--quiet", "--output=@x.wav", "--log=-", "35", "45"},
+                    "wavor: option '--log' writes a file, not standard output (which carries "
+                    "the program's text or the sound): give a file name ('./-' for a file "
+                    "named -)\n"},
+        RefusalCase{"LabelsToStandardOutput", {"--labels=-", "440"}, "option '--labels' writes a file, not standard output"},
+        RefusalCase{"PlotToStandardOutput", {"--plot=-", "440"}, "'--plot' draws SVG"},
         RefusalCase{"UnknownFileType", {"--output=@x.mp9", "440"}, "wavor: cannot write "},
         RefusalCase{"FolderThatDoesNotExist",
                     {"--output=@missing/x.wav", "440"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "process/host_options.h"
+#include "recording/stream_type.h"
 
 namespace {
 
@@ -119,6 +120,47 @@ TEST(OptionDocuments, CompletionOffersEveryOptionAndNoOther) {
     for (const std::string& word : option_words(flags + valued)) {
         EXPECT_TRUE(known.count(word))
             << "the completion offers " << word << ", which wavor does not know";
+    }
+}
+
+// The extensions named in `text` (".wav", ".flac"), each with the type a stream of it is.
+std::set<std::string> extensions_in(const std::string& text) {
+    std::set<std::string> found;
+    std::regex extension(R"(\.([a-z0-9]+)\b)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), extension);
+         it != std::sregex_iterator(); ++it) {
+        found.insert((*it)[1]);
+    }
+    return found;
+}
+
+// What each document says of a FIFO, from `begin` to `end`.
+std::string passage(const std::string& text, const std::string& begin, const std::string& end) {
+    size_t at = text.find(begin);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find(end, at) - at);
+}
+
+// A FIFO is streamed by its extension: --help, the man page and the README name the same
+// types, each one a FIFO takes.
+TEST(OptionDocuments, FifoTypesAgreeWithTheStreams) {
+    std::string readme = read_file(WAVOR_SOURCE_DIR "/README.md");
+    std::string man = man_text(read_file(WAVOR_SOURCE_DIR "/man/wavor.1"));
+    struct Document {
+        const char* name;
+        std::string passage;
+    } documents[] = {{"--help", passage(HOST_USAGE, "a FIFO named", "\n  --")},
+                     {"man/wavor.1", passage(man, "A FIFO given as", ".TP")},
+                     {"README.md", passage(readme, "A FIFO named", "\n\n")}};
+    const std::set<std::string> streamed = {"wav", "flac", "au", "ogg", "opus"};
+    for (const std::string& extension : streamed) {
+        StreamType type;
+        EXPECT_TRUE(stream_type_of_extension(extension, type)) << "no stream takes ." << extension;
+    }
+    for (const Document& document : documents) {
+        ASSERT_FALSE(document.passage.empty()) << document.name << " says nothing of a FIFO";
+        EXPECT_EQ(extensions_in(document.passage), streamed)
+            << document.name << ": " << document.passage;
     }
 }
 
