@@ -18,6 +18,25 @@ std::string duration_text(double seconds) {
     return text;
 }
 
+std::string wrapped_word(const std::string& word, size_t columns) {
+    const std::string indent(7, ' ');  // under the text after "wavor: "
+    std::string text, line;
+    for (size_t at = 0; at < word.size();) {
+        size_t end = word.find("; ", at);
+        std::string part = word.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        at = end == std::string::npos ? word.size() : end + 2;
+        if (line.empty()) {
+            line = part;
+        } else if (line.size() + 1 + part.size() <= columns) {
+            line += " " + part;
+        } else {
+            text += line + "\n";
+            line = indent + part;
+        }
+    }
+    return text + line;
+}
+
 std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_t>& tone_end_ns,
                       const std::string& recording, const std::string& log) {
     size_t tones = 0;

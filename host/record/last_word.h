@@ -20,6 +20,10 @@ std::string last_word(const std::vector<ToneRow>& rows, const std::vector<int64_
 std::string last_word(size_t tones, int64_t sounded_ns, const ToneRow* last,
                       const std::string& recording, const std::string& log);
 
+// `word` in lines of at most `columns`, broken after its "; " (a part longer than that keeps
+// a line of its own), each line after the first indented under the text after "wavor: ".
+std::string wrapped_word(const std::string& word, size_t columns);
+
 // 12.06 s, 3 min 22.05 s, 2 h 03 min 22 s
 std::string duration_text(double seconds);
 

@@ -217,7 +217,7 @@ void complete_record(void) {
         std::string word = last_word(
             record.tones, record.sounded_ns, record.has_tone ? &record.last_tone : nullptr,
             recorded ? record.recording : "", record.log.failed() ? "" : record.options.log);
-        fprintf(stderr, "%s\n", shown_text(word).c_str());
+        fprintf(stderr, "%s\n", wrapped_word(shown_text(word), 80).c_str());
     }
 }
 

@@ -544,7 +544,7 @@ TEST(RecordLiveKeys, ALineForEveryKeyInOrder) {
     }
     EXPECT_EQ(rows.back().at("why"), "esc");
     // The last word names the log.
-    EXPECT_NE(run->output().find("; logged in " + log + "\n"), std::string::npos) << run->output();
+    EXPECT_NE(run->output().find("logged in " + log + "\n"), std::string::npos) << run->output();
 }
 
 // A live run at a terminal retuned by three keys, then ended by `signal_number`: its log.

@@ -103,6 +103,20 @@ TEST(RecordLastWord, CountsTonesAndNamesTheFiles) {
               "recorded in r.wav; logged in r.csv");
 }
 
+TEST(RecordLastWord, WrapsWithinEightyColumnsAfterItsParts) {
+    const std::string word =
+        "wavor: 2 tones, 4.02 s of tone; the last 36 Hz (produced 36.000965 Hz); "
+        "recorded in r.wav; logged in r.csv";
+    EXPECT_EQ(wrapped_word(word, 80),
+              "wavor: 2 tones, 4.02 s of tone; the last 36 Hz (produced 36.000965 Hz);\n"
+              "       recorded in r.wav; logged in r.csv");
+    EXPECT_EQ(wrapped_word("wavor: 1 tone, 0.30 s of tone", 80), "wavor: 1 tone, 0.30 s of tone");
+    // A part longer than a line keeps one of its own.
+    std::string path(90, 'x');
+    EXPECT_EQ(wrapped_word("wavor: 1 tone; recorded in " + path + "; logged in r.csv", 80),
+              "wavor: 1 tone;\n       recorded in " + path + ";\n       logged in r.csv");
+}
+
 // ---- The plot ----------------------------------------------------------------------------
 
 TEST(RecordPlot, RoundTicksAPersonReadsAtAGlance) {
