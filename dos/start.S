@@ -9,27 +9,26 @@ _start:
     // Only 8086 instructions until the processor is known to be a 386 or later. In FLAGS, an
     // 8086 or 8088 keeps bits 12-15 set, and a 286 in real mode keeps bits 12-14 (IOPL, NT)
     // clear; a 386 lets them be changed. FLAGS is put back as it was after each try.
-    pushfw
-    popw    %cx
-    movw    %cx, %ax
-    andw    $0x0fff, %ax
+    // FLAGS loaded from %ax, what the processor kept read back into %ax, FLAGS put back from %cx.
+    .macro  try_flags
     pushw   %ax
     popfw
     pushfw
     popw    %ax
     pushw   %cx
     popfw
+    .endm
+    pushfw
+    popw    %cx
+    movw    %cx, %ax
+    andw    $0x0fff, %ax
+    try_flags
     andw    $0xf000, %ax
     cmpw    $0xf000, %ax
     je      .Lneeds_386
     movw    %cx, %ax
     orw     $0x7000, %ax
-    pushw   %ax
-    popfw
-    pushfw
-    popw    %ax
-    pushw   %cx
-    popfw
+    try_flags
     testw   $0x7000, %ax
     jnz     cpu_is_386
 .Lneeds_386:
