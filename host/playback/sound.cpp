@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -63,19 +64,19 @@ int64_t ns_of_clock(uint64_t clock) {
 // The speaker's frame in which a write stamped `clock` is heard: the first at or after it.
 uint64_t frame_of_clock(uint64_t clock) { return frame_at_clock(clock, options.rate); }
 
+// How much of the stretch [from, to) lies before `at`.
+uint64_t part_before(uint64_t at, uint64_t from, uint64_t to) {
+    return std::clamp(at, from, to) - from;
+}
+
 // The run's time at the speaker's `clock`, in timer clocks: the clock less every pause
 // before it (a clock inside a pause counts as the pause's start).
 uint64_t run_clocks_at(uint64_t clock) {
     std::lock_guard<std::mutex> hold(pause_lock);
     uint64_t skipped = 0;
-    for (const Pause& pause : pauses) {
-        if (clock >= pause.to_clock) {
-            skipped += pause.to_clock - pause.from_clock;
-        } else if (clock > pause.from_clock) {
-            skipped += clock - pause.from_clock;
-        }
-    }
-    if (suspended && clock > suspended_from_clock) skipped += clock - suspended_from_clock;
+    for (const Pause& pause : pauses)
+        skipped += part_before(clock, pause.from_clock, pause.to_clock);
+    if (suspended) skipped += part_before(clock, suspended_from_clock, UINT64_MAX);
     return clock - skipped;
 }
 
@@ -84,22 +85,12 @@ uint64_t frames_paused_before(uint64_t clock) {
     std::lock_guard<std::mutex> hold(pause_lock);
     uint64_t frame = frame_of_clock(clock);
     uint64_t skipped = 0;
-    auto skip = [&](uint64_t from_clock, uint64_t to_clock) {
-        uint64_t from = frame_of_clock(from_clock), to = frame_of_clock(to_clock);
-        if (frame >= to) {
-            skipped += to - from;
-        } else if (frame > from) {
-            skipped += frame - from;
-        }
-    };
-    for (const Pause& pause : pauses) skip(pause.from_clock, pause.to_clock);
-    if (suspended) skip(suspended_from_clock, UINT64_MAX / 2);
+    for (const Pause& pause : pauses)
+        skipped +=
+            part_before(frame, frame_of_clock(pause.from_clock), frame_of_clock(pause.to_clock));
+    if (suspended) skipped += part_before(frame, frame_of_clock(suspended_from_clock), UINT64_MAX);
     return skipped;
 }
-
-// The run's clock: the rendered audio offline; live, the device's clock (or the paced one)
-// less the pauses.
-int64_t run_now_ns(void) { return sound_now_ns(); }
 
 int64_t run_advance_to_ns(int64_t deadline_ns) {
     if (offline) {
@@ -139,7 +130,8 @@ bool open_live_output(std::string& error) {
             live.reset();
             return false;
         case LiveOutput::Opened::NoDevice:
-            if (options.may_sound) report_error("no sound device: %s; the tone is silent", reason.c_str());
+            if (options.may_sound)
+                report_error("no sound device: %s; the tone is silent", reason.c_str());
             return true;
     }
     return true;
@@ -177,7 +169,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
     // The run's time begins now, on a whole hundredth of the system's time, and from here on
     // follows the audio alone.
     int64_t start_utc = host_time_now_ns() / NS_PER_HUNDREDTH * NS_PER_HUNDREDTH;
-    use_run_clock({run_now_ns, run_advance_to_ns}, start_utc);
+    use_run_clock({sound_now_ns, run_advance_to_ns}, start_utc);
     register_run_hooks({sound_end, sound_suspend, sound_resume, nullptr});
     return true;
 }
