@@ -1,6 +1,8 @@
 // The page's pieces that need no browser: the tone log's texts as the host's log writes them,
-// the latency the address asks for, the volume, the closing words' times and the keys.
+// the latency the address asks for, the volume, the closing words' times, the keys, and the
+// scripts the page fetches up front.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { keyCodes } from '../../web/page/keys.js';
@@ -45,4 +47,22 @@ test('keys: Tab is the browser\'s, never the program\'s; Esc, Enter and letters 
   assert.equal(key('Tab'), null);
   assert.equal(key('Tab', { shiftKey: true }), null);
   assert.deepEqual([key('Escape'), key('Enter'), key('y'), key('PageDown')], [[27], [13], [121], [0, 81]]);
+});
+
+test('first screen: index.html fetches every script main.js imports, however deep, up front', () => {
+  const page = new URL('../../web/page/', import.meta.url);
+  const imported = new Set();
+  const walk = (name) => {
+    const text = readFileSync(new URL(name, page), 'utf8');
+    for (const [, child] of text.matchAll(/^import [^;]* from '\.\/([^']+)';/gm)) {
+      if (!imported.has(child)) {
+        imported.add(child);
+        walk(child);
+      }
+    }
+  };
+  walk('main.js');
+  const html = readFileSync(new URL('index.html', page), 'utf8');
+  const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((match) => match[1]);
+  assert.deepEqual(preloaded.sort(), [...imported].sort());
 });

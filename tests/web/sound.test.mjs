@@ -109,16 +109,22 @@ test('sound: a key retunes the tone within 30 ms (median), and the log names eac
   }
 });
 
-test('sound: a run that ends before any tone offers a log of its header alone', async () => {
-  const { page, done } = await openPage({ args: '35 45 /I:20', autostart: 1 });
-  try {
-    await runEnd(page);
-    assert.equal(await page.$('#download-wav'), null);
-    assert.equal((await download(page, '#download-csv')).toString('latin1'), `${HOST_LOG_HEADER}\n`);
-  } finally {
-    await done();
-  }
-});
+// Nothing is offered that holds nothing: no WAV without a sample, no CSV of a header alone.
+for (const [what, query] of [['the increment error', { args: '35 45 /I:20', autostart: 1 }],
+                             ['the usage help left with Esc', { args: '/H', keys: '\x1b', autostart: 1 }]]) {
+  test(`sound: ${what}, ending before any tone, offers nothing to save and says so`, async () => {
+    const { page, errors, done } = await openPage(query);
+    try {
+      await runEnd(page);
+      assert.deepEqual(await page.$$eval('#downloads a', (links) => links.map((link) => link.id)), []);
+      assert.equal(await page.$eval('#downloads', (p) => p.textContent),
+                   'No tone sounded, so there is no recording or tone log to save.');
+      assert.deepEqual(errors, []);
+    } finally {
+      await done();
+    }
+  });
+}
 
 test('sound: without audio the run goes on silently, timed by the page\'s clock, and says so', async () => {
   const noAudio = (page) => page.evaluateOnNewDocument(() => {

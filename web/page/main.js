@@ -18,12 +18,12 @@ const volume = document.getElementById('volume');
 const volumeShown = document.getElementById('volume-db');
 line.value = parameters.get('args') ?? '';
 
-// Fetched as bytes, so that any static server serves it, whatever type it names it.
-const programModule = fetch('wavor.wasm')
-  .then((response) => response.arrayBuffer())
-  .then((bytes) => WebAssembly.compile(bytes));
+// The program, compiled: index.html fetches it (as bytes, so that any static server serves it,
+// whatever type it names it) before this script has loaded.
+const programModule = window.wavorProgram;
 
 let run = null;  // the run under way, or the last one
+const NOTHING_TO_SAVE = 'No tone sounded, so there is no recording or tone log to save.';
 
 // ---- The volume, remembered on this device ----------------------------------------------------
 const VOLUME_KEY = 'wavor.volume-db';
@@ -79,8 +79,11 @@ function offerDownloads(wav, csv) {
     downloads.append(anchor);
   };
   if (wav) link(wav, `wavor-${stamp}.wav`, 'Download the recording (WAV)', 'download-wav');
-  link(new Blob([csv], { type: 'text/csv' }), `wavor-${stamp}.csv`, 'Download the tone log (CSV)',
-       'download-csv');
+  if (csv) {
+    link(new Blob([csv], { type: 'text/csv' }), `wavor-${stamp}.csv`, 'Download the tone log (CSV)',
+         'download-csv');
+  }
+  if (!wav && !csv) downloads.textContent = NOTHING_TO_SAVE;
 }
 
 function viewOf(shown) {

@@ -16,7 +16,8 @@ const NO_SOUND = 'No sound: this browser could not start the audio. The run goes
 
 export class Run {
   // `view` shows the run: screen(screen) when the screen has changed (takeNewLines() then
-  // gives what it has added), status(text), downloads(wav, csv) and ended(screen) at the end.
+  // gives what it has added), status(text), downloads(wav, csv) (each null when there is nothing
+  // to save) and ended(screen) at the end.
   // `latency`: the audio's latency hint; `gain`: the level heard and recorded.
   constructor(words, view, latency, gain) {
     this.words = words;
@@ -164,9 +165,12 @@ export class Run {
     } else {
       await this.sound.flush();
     }
+    // Only a record that holds something is kept: a run that ended before its first tone has
+    // neither a recording nor a row of its log.
     const window = this.recordingWindow();
-    this.wav = window ? wavFile(this.sound.recording(window.from, window.to), window.rate) : null;
-    this.csv = this.log.csv(this.sound.sampleRate, window ? window.from : null);
+    const samples = window ? this.sound.recording(window.from, window.to) : [];
+    this.wav = samples.some((chunk) => chunk.length > 0) ? wavFile(samples, window.rate) : null;
+    this.csv = this.log.rows.length > 0 ? this.log.csv(this.sound.sampleRate, window ? window.from : null) : null;
     const context = this.sound.context;
     if (context) {
       this.outputLatencyMs = 1000 * ((context.baseLatency ?? 0) + (context.outputLatency ?? 0));
