@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "contract.h"
 
 namespace {
@@ -37,33 +41,82 @@ inline int32_t pcm_step(float sample) {
     return int32_t((scaled + ROUNDER) - ROUNDER);
 }
 
+#if defined(__SSE2__)
+// Four samples as BITS-bit steps, the same as pcm_step's: float holds the scaled sample and
+// both ends exactly at either depth, and cvtps2dq rounds as the rounding mode says (to
+// nearest, ties to even), as the adding and taking away does. A NaN is found on its bits,
+// which no assumption about NaN can fold away.
+template <int BITS>
+inline __m128i pcm_steps_4(const float* samples) {
+    const __m128 full = _mm_set1_ps(float(int32_t(1) << (BITS - 1)));
+    const __m128 top = _mm_set1_ps(float((int32_t(1) << (BITS - 1)) - 1));
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), infinity = _mm_set1_epi32(0x7F800000);
+    __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+    __m128i nan = _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), infinity);
+    __m128 x = _mm_castsi128_ps(_mm_andnot_si128(nan, bits));
+    x = _mm_max_ps(_mm_min_ps(_mm_mul_ps(x, full), top), _mm_sub_ps(_mm_setzero_ps(), full));
+    return _mm_cvtps_epi32(x);
+}
+#endif
+
 template <int BITS>
 void steps(const float* __restrict samples, size_t count, int32_t* __restrict out) {
-    for (size_t i = 0; i < count; ++i) out[i] = pcm_step<BITS>(samples[i]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pcm_steps_4<BITS>(samples + i));
+#endif
+    for (; i < count; ++i) out[i] = pcm_step<BITS>(samples[i]);
 }
 
+inline uint16_t in_order(uint16_t word, bool big) {
+    return big != (std::endian::native == std::endian::big) ? uint16_t(word << 8 | word >> 8)
+                                                            : word;
+}
+
+// Eight samples at a time: two rounds of four, packed to 16 bits (the steps are already
+// within them, so the pack's saturation never acts) and put in the file's byte order.
 template <bool BIG>
 void encode_16(const float* __restrict samples, size_t count, uint8_t* __restrict out) {
-    for (size_t i = 0; i < count; ++i) {
-        uint16_t word = uint16_t(pcm_step<16>(samples[i]));
-        if (BIG != (std::endian::native == std::endian::big)) word = uint16_t(word << 8 | word >> 8);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        __m128i words =
+            _mm_packs_epi32(pcm_steps_4<16>(samples + i), pcm_steps_4<16>(samples + i + 4));
+        if (BIG) words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), words);
+    }
+#endif
+    for (; i < count; ++i) {
+        uint16_t word = in_order(uint16_t(pcm_step<16>(samples[i])), BIG);
         memcpy(out + 2 * i, &word, 2);
     }
 }
 
-// 24-bit words are rounded in blocks (vectorised) and then laid out three bytes each.
+// 24-bit words are rounded in blocks and then laid out three bytes each: each word is stored
+// whole, its fourth byte to be overwritten by the next word's first, and the last word of
+// all as its three bytes, so that nothing past the end is touched.
 template <bool BIG>
 void encode_24(const float* samples, size_t count, uint8_t* out) {
     constexpr size_t BLOCK = 256;
+    constexpr bool SWAP = BIG != (std::endian::native == std::endian::big);
     int32_t words[BLOCK];
     for (size_t done = 0; done < count; done += BLOCK) {
         size_t n = count - done < BLOCK ? count - done : BLOCK;
         steps<24>(samples + done, n, words);
-        for (size_t i = 0; i < n; ++i, out += 3) {
+        size_t whole = done + n < count ? n : n - 1;
+        for (size_t i = 0; i < whole; ++i, out += 3) {
+            // The three bytes first in memory, in the file's order.
             uint32_t word = uint32_t(words[i]);
+            if (SWAP) word = __builtin_bswap32(word << 8);
+            memcpy(out, &word, 4);
+        }
+        if (whole < n) {
+            uint32_t word = uint32_t(words[whole]);
             out[BIG ? 2 : 0] = uint8_t(word);
             out[1] = uint8_t(word >> 8);
             out[BIG ? 0 : 2] = uint8_t(word >> 16);
+            out += 3;
         }
     }
 }
@@ -74,9 +127,18 @@ void encode_float(const float* samples, size_t count, bool big_endian, uint8_t* 
         if (count > 0) memcpy(out, samples, count * 4);
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t word = std::bit_cast<uint32_t>(samples[i]);
-        word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        // Each word's halves swapped, then each half's bytes.
+        __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xB1), 0xB1);
+        words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), words);
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t word = __builtin_bswap32(std::bit_cast<uint32_t>(samples[i]));
         memcpy(out + 4 * i, &word, 4);
     }
 }
