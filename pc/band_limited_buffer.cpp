@@ -1,8 +1,8 @@
 #include "pc/band_limited_buffer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "contract.h"
 
@@ -21,9 +21,12 @@ constexpr int TAPS = BandLimitedBuffer::TAPS;
 constexpr int CENTRE_TAP = TAPS / 2;
 // One level in fixed point: every row of taps sums to exactly this.
 constexpr int64_t UNIT = int64_t(1) << 30;
-// The most levels the steps may sum to: the integrated sum then stays within 2^51 (a step
-// varies by at most twice its height), where it converts to double exactly as below.
-constexpr int64_t LEVEL_LIMIT = int64_t(1) << 20;
+// A position's fraction of a sample: PHASE_BITS pick the table's row, the FRACTION_BITS below
+// them how far it is to the next row.
+constexpr int PHASE_BITS = 8;
+constexpr int FRACTION_BITS = 16;
+constexpr int FINE_BITS = PHASE_BITS + FRACTION_BITS;
+static_assert(PHASES == 1 << PHASE_BITS);
 
 double bessel_i0(double x) {
     double sum = 1.0, term = 1.0;
@@ -45,18 +48,17 @@ double impulse(double x) {
     return sinc * window;
 }
 
-// A clock as a sample position: the sample at or before it, and how far past it in clocks
-// times the sample rate. The product fits 64 bits for the first years of a run, where the
-// divide is the processor's own.
+// `clocks` * `sample_rate` as whole samples and a remainder in clocks times the sample rate.
+// The product fits 64 bits for the first years of a run, where the divide is the processor's own.
 struct SamplePosition {
     uint64_t sample, remainder;
 };
-SamplePosition sample_position(uint64_t clock, uint32_t sample_rate, uint64_t clock_rate) {
-    if (clock <= UINT64_MAX / sample_rate) {
-        uint64_t position = clock * sample_rate;
+SamplePosition sample_position(uint64_t clocks, uint32_t sample_rate, uint64_t clock_rate) {
+    if (clocks <= UINT64_MAX / sample_rate) {
+        uint64_t position = clocks * sample_rate;
         return {position / clock_rate, position % clock_rate};
     }
-    unsigned __int128 position = static_cast<unsigned __int128>(clock) * sample_rate;
+    unsigned __int128 position = static_cast<unsigned __int128>(clocks) * sample_rate;
     return {static_cast<uint64_t>(position / clock_rate),
             static_cast<uint64_t>(position % clock_rate)};
 }
@@ -90,6 +92,9 @@ struct KernelTable {
             peak = std::max(peak, step[j]);
             if (j > 0) total_variation += std::fabs(step[j] - step[j - 1]);
         }
+        // A level path within [-1, 1] reads at most total_variation levels (and the taps' rounding
+        // adds a few units per step): below two levels it stays within 2^31 in fixed point.
+        CONTRACT(total_variation < 1.95, "the band-limited level of the speaker fits 32 bits");
         auto g = [&](int index) { return index <= 0 ? 0.0 : index >= grid ? 1.0 : step[index]; };
 
         for (int p = 0; p <= PHASES; ++p) {
@@ -114,6 +119,74 @@ const KernelTable& kernel() {
     return table;
 }
 
+// The sample loops below are compiled twice on x86-64, for any processor and for one with AVX2
+// (eight lanes at once), and the program takes the one its processor runs at load time.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ALSO_FOR_AVX2
+#define ALSO_FOR_AVX2
+#endif
+
+// Adds `delta` times the step at `t` 65536ths of the way from table row `a` to row `b` to the
+// differences out[0 .. TAPS). Each tap is a + floor((b - a) * t / 65536), worked in 32 bits: the
+// difference is split at bit 16, and the low half's product fits unsigned. The differences are
+// kept modulo 2^32, so the row's sum and the products may wrap.
+ALSO_FOR_AVX2 void add_kernel(uint32_t* out, const int32_t* a, const int32_t* b, int32_t t,
+                              int32_t delta) {
+    int32_t taps[TAPS];
+    uint32_t row_sum = 0;
+    for (int k = 0; k < TAPS; ++k) {
+        int32_t d = b[k] - a[k];
+        int32_t low = static_cast<int32_t>((static_cast<uint32_t>(d & 0xFFFF) * uint32_t(t)) >> 16);
+        taps[k] = a[k] + (d >> 16) * t + low;
+        row_sum += static_cast<uint32_t>(taps[k]);
+    }
+    taps[CENTRE_TAP] += static_cast<int32_t>(uint32_t(UNIT) - row_sum);  // exactly one level
+    for (int k = 0; k < TAPS; ++k) out[k] += static_cast<uint32_t>(taps[k]) * uint32_t(delta);
+}
+
+// Eight differences or levels side by side, as the compiler's vector types (the processor's
+// vector registers where it has them, plain arrays where not).
+typedef uint32_t Lanes __attribute__((vector_size(32)));
+typedef int32_t SignedLanes __attribute__((vector_size(32)));
+typedef double DoubleLanes __attribute__((vector_size(64)));
+typedef float FloatLanes __attribute__((vector_size(32)));
+
+// Reads `count` samples of a kernel's span: each the running sum of the differences, after
+// `level`, as a sample; leaves the differences 0 and returns the level after the last.
+ALSO_FOR_AVX2 uint32_t integrate(uint32_t* __restrict d, size_t count, uint32_t level, double scale,
+                                 float* __restrict out) {
+    const Lanes zero = {};
+    Lanes carried = zero + level;  // the level before the next eight, in every lane
+    size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        // The running sum of eight in three additions: each lane adds the lane 1, then 2,
+        // then 4 before it (zero where there is none), and then the level before them.
+        Lanes x;
+        memcpy(&x, d + j, sizeof x);
+        x += __builtin_shufflevector(zero, x, 0, 8, 9, 10, 11, 12, 13, 14);
+        x += __builtin_shufflevector(zero, x, 0, 1, 8, 9, 10, 11, 12, 13);
+        x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 8, 9, 10, 11);
+        x += carried;
+        carried = __builtin_shufflevector(x, x, 7, 7, 7, 7, 7, 7, 7, 7);
+        memcpy(d + j, &zero, sizeof zero);
+        // A level below 2^31 is exact as a double; the product is rounded once, to float.
+        FloatLanes samples = __builtin_convertvector(
+            __builtin_convertvector(SignedLanes(x), DoubleLanes) * scale, FloatLanes);
+        memcpy(out + j, &samples, sizeof samples);
+    }
+    level = carried[0];
+    for (; j < count; ++j) {
+        level += d[j];
+        d[j] = 0;
+        out[j] = static_cast<float>(static_cast<double>(static_cast<int32_t>(level)) * scale);
+    }
+    return level;
+}
+
 }  // namespace
 
 BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, size_t capacity,
@@ -125,6 +198,8 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
       deltas_(capacity + TAPS, 0),
       // Spans at least TAPS long with a gap between each two, in capacity + TAPS samples.
       spans_((capacity + TAPS) / (TAPS + 1) + 2) {
+    CONTRACT(clock_rate > 0 && clock_rate < (uint64_t(1) << 32),
+             "a remainder in clocks, FINE_BITS further on, fits 64 bits");
     kernel();
 }
 
@@ -132,62 +207,68 @@ double BandLimitedBuffer::step_peak() { return kernel().peak; }
 double BandLimitedBuffer::total_variation() { return kernel().total_variation; }
 const int32_t* BandLimitedBuffer::kernel_row(int phase) { return kernel().rows[phase]; }
 
+BandLimitedBuffer::Position BandLimitedBuffer::position_of(uint64_t clocks) const {
+    auto [sample, remainder] = sample_position(clocks, sample_rate_, clock_rate_);
+    uint64_t fine = remainder << FINE_BITS;
+    return {sample, static_cast<uint32_t>(fine / clock_rate_), fine % clock_rate_};
+}
+
+BandLimitedBuffer::Position BandLimitedBuffer::step_position(uint64_t clock) {
+    if (!stepped_) return position_of(clock);
+    uint64_t clocks = clock - step_clock_;
+    Distance* distance = distances_[0].clocks == clocks   ? &distances_[0]
+                         : distances_[1].clocks == clocks ? &distances_[1]
+                                                          : nullptr;
+    if (distance == nullptr) {
+        distance = &distances_[next_distance_];
+        next_distance_ ^= 1;
+        *distance = Distance{clocks, position_of(clocks)};
+    }
+    // The sum of the two positions, each part carried into the next.
+    const Position& last = step_at_;
+    const Position& by = distance->position;
+    uint64_t rest = last.rest + by.rest;
+    uint32_t carry = rest >= clock_rate_;
+    uint32_t fine = last.fine + by.fine + carry;
+    return {last.sample + by.sample + (fine >> FINE_BITS), fine & ((1u << FINE_BITS) - 1),
+            carry ? rest - clock_rate_ : rest};
+}
+
 void BandLimitedBuffer::add_step(uint64_t clock, int delta) {
     CONTRACT(clock >= step_clock_ && clock >= frame_clock_,
              "samples before the last end_frame() are final, and the level between two "
              "steps is only right if they come in time order");
-    step_clock_ = clock;
     steps_level_ += delta;
-    CONTRACT(steps_level_ >= -LEVEL_LIMIT && steps_level_ <= LEVEL_LIMIT,
-             "the levels stay within 2^20, where every sum converts to a sample exactly");
-    auto [sample, remainder] = sample_position(clock, sample_rate_, clock_rate_);
+    CONTRACT(steps_level_ >= -1 && steps_level_ <= 1,
+             "the levels are -1, 0 and +1: the band-limited level then stays within 2^31 in "
+             "fixed point, and its differences are kept in 32 bits");
+    Position at = step_position(clock);
+    step_clock_ = clock;
+    step_at_ = at;
+    stepped_ = true;
 
     // The step's taps fall on samples sample + 1 ... sample + TAPS.
-    size_t first = static_cast<size_t>(sample + 1 - first_sample_);
+    size_t first = static_cast<size_t>(at.sample + 1 - first_sample_);
     CONTRACT(first <= capacity_, "the buffer holds capacity() samples past the first unread");
-
-    // The phase in 1/65536ths of a table step: row p, and t of the way to row p + 1.
-    uint64_t fine = (remainder * (uint64_t(PHASES) << 16)) / clock_rate_;
-    int p = static_cast<int>(fine >> 16);
-    int32_t t = static_cast<int32_t>(fine & 0xFFFF);
-
-    // Each tap is a + floor((b - a) * t / 65536), worked in 32 bits so that the loop is
-    // vectorised: the difference is split at bit 16, and the low half's product fits
-    // unsigned. The row's sum wraps around 2^32, but it lies within TAPS of UNIT.
-    const int32_t* a = kernel().rows[p];
-    const int32_t* b = kernel().rows[p + 1];
-    int32_t taps[TAPS];
-    uint32_t row_sum = 0;
-    for (int k = 0; k < TAPS; ++k) {
-        int32_t d = b[k] - a[k];
-        int32_t low = static_cast<int32_t>((static_cast<uint32_t>(d & 0xFFFF) * uint32_t(t)) >> 16);
-        taps[k] = a[k] + (d >> 16) * t + low;
-        row_sum += static_cast<uint32_t>(taps[k]);
-    }
-    taps[CENTRE_TAP] += static_cast<int32_t>(uint32_t(UNIT) - row_sum);  // exactly one level
-    // Added in parts of at most two levels: a tap is less than one level, so a tap times a part
-    // fits 32 bits, and the loop is vectorised.
-    int64_t* out = &deltas_[first];
-    for (int left = delta; left != 0;) {
-        int32_t part = std::clamp(left, -2, 2);
-        for (int k = 0; k < TAPS; ++k) out[k] += taps[k] * part;
-        left -= part;
-    }
+    int p = static_cast<int>(at.fine >> FRACTION_BITS);
+    int32_t t = static_cast<int32_t>(at.fine & ((1u << FRACTION_BITS) - 1));
+    const KernelTable& table = kernel();
+    add_kernel(&deltas_[first], table.rows[p], table.rows[p + 1], t, delta);
     used_ = std::max(used_, first + TAPS);
-    note_span(sample + 1);
+    note_span(at.sample + 1);
 }
 
 void BandLimitedBuffer::note_span(uint64_t begin) {
     // Steps come in time order, so a kernel begins at or after the last one began.
     if (span_count_ > 0) {
-        Span& last = spans_[(span_head_ + span_count_ - 1) % spans_.size()];
+        Span& last = spans_[span_index(span_head_ + span_count_ - 1)];
         if (begin <= last.end) {
             last.end = begin + TAPS;
             return;
         }
     }
     CONTRACT(span_count_ < spans_.size(), "the spans within the buffer's reach fit its ring");
-    spans_[(span_head_ + span_count_) % spans_.size()] = Span{begin, begin + TAPS};
+    spans_[span_index(span_head_ + span_count_)] = Span{begin, begin + TAPS};
     ++span_count_;
 }
 
@@ -209,9 +290,9 @@ size_t BandLimitedBuffer::read_samples(float* out, size_t count) {
             if (span.begin <= at) {
                 stop = static_cast<size_t>(std::min<uint64_t>(span.end, first_sample_ + n) -
                                            first_sample_);
-                integrate(j, stop, out);
+                level_ = integrate(&deltas_[j], stop - j, level_, scale_, out + j);
                 if (first_sample_ + stop == span.end) {
-                    span_head_ = (span_head_ + 1) % spans_.size();
+                    span_head_ = span_index(span_head_ + 1);
                     --span_count_;
                 } else {
                     span.begin = first_sample_ + stop;
@@ -222,7 +303,8 @@ size_t BandLimitedBuffer::read_samples(float* out, size_t count) {
             stop = static_cast<size_t>(std::min<uint64_t>(span.begin, first_sample_ + n) -
                                        first_sample_);
         }
-        std::fill(out + j, out + stop, sample_of(level_));  // a plateau: the level held
+        std::fill(out + j, out + stop,
+                  sample_of(static_cast<int32_t>(level_)));  // a plateau: the level held
         j = stop;
     }
 
@@ -233,32 +315,4 @@ size_t BandLimitedBuffer::read_samples(float* out, size_t count) {
     used_ = used - n;
     first_sample_ += n;
     return n;
-}
-
-namespace {
-
-// `level` as a double, for |level| < 2^51: its bits added to those of 1.5 * 2^52 make that
-// number plus `level` (the mantissa holds it), and taking 1.5 * 2^52 away leaves `level`
-// exactly, as a conversion would, but in a form the vectoriser takes without AVX-512.
-inline double exact_double(int64_t level) {
-    constexpr double OFFSET = 6755399441055744.0;  // 1.5 * 2^52
-    return std::bit_cast<double>(static_cast<uint64_t>(level) + std::bit_cast<uint64_t>(OFFSET)) -
-           OFFSET;
-}
-
-}  // namespace
-
-void BandLimitedBuffer::integrate(size_t from, size_t to, float* out) {
-    int64_t* __restrict d = deltas_.data();
-    int64_t level = level_;
-    for (size_t j = from; j < to; ++j) {
-        level += d[j];
-        d[j] = level;  // for the moment, the level itself
-    }
-    level_ = level;
-    const double scale = scale_;
-    for (size_t j = from; j < to; ++j) {
-        out[j] = static_cast<float>(exact_double(d[j]) * scale);
-        d[j] = 0;
-    }
 }

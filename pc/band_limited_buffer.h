@@ -11,13 +11,17 @@
 // arithmetic (sample n sits at clock n * clock_rate / sample_rate), so a tone keeps its exact
 // frequency and phase however long it plays.
 //
-// Levels are whole numbers (the speaker's are -1, 0 and +1, and the sum of the steps stays
-// within +-2^20); a sample is the band-limited level times `scale`. The output lags the steps by
+// Levels are the speaker's: -1, 0 and +1 (a step is the difference of two, at most 2 either
+// way); a sample is the band-limited level times `scale`. The output lags the steps by
 // delay_samples() (half the kernel), the same for every step.
 //
 // Reading costs little where a square wave spends most of its time: between one step's kernel
 // and the next the level is held, and those samples are written as one value, not summed. The
 // buffer keeps the spans of samples the kernels reach for that.
+//
+// Adding costs little too: a steady tone's steps come at one or two distances in clocks (the
+// two halves of a cycle), so each step's position is the last one's plus a distance whose
+// division into samples and phases was worked out once, not divided anew.
 #ifndef WAVOR_HOST_BAND_LIMITED_BUFFER_H
 #define WAVOR_HOST_BAND_LIMITED_BUFFER_H
 
@@ -79,25 +83,48 @@ private:
     struct Span {
         uint64_t begin, end;
     };
+    // A place in the sample stream: `sample`, `fine` 2^-FINE_BITS of a sample past it (the
+    // table's phase and the fraction between two phases), and what is left over, so that
+    // clocks * sample_rate * 2^FINE_BITS = (sample * 2^FINE_BITS + fine) * clock_rate + rest.
+    // Of a clock, or of a distance in clocks: a clock plus a distance is the sum of the two.
+    struct Position {
+        uint64_t sample;
+        uint32_t fine;
+        uint64_t rest;
+    };
+    Position position_of(uint64_t clocks) const;
+    Position step_position(uint64_t clock);
     void note_span(uint64_t begin);
-    // Reads samples `from` .. `to` (indices into deltas_) of a span, leaving their
-    // differences 0.
-    void integrate(size_t from, size_t to, float* out);
-    float sample_of(int64_t level) const { return static_cast<float>(static_cast<double>(level) * scale_); }
+    size_t span_index(size_t n) const { return n < spans_.size() ? n : n - spans_.size(); }
+    float sample_of(int32_t level) const {
+        return static_cast<float>(static_cast<double>(level) * scale_);
+    }
 
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
-    double scale_;                 // output units per fixed-point unit
-    std::vector<int64_t> deltas_;  // differences for samples first_sample_ ... + capacity_ + taps
-    size_t used_ = 0;              // deltas_ beyond this index are all zero
-    uint64_t first_sample_ = 0;    // absolute index of deltas_[0]
-    uint64_t complete_end_ = 0;    // absolute index one past the last finished sample
-    uint64_t frame_clock_ = 0;     // the last end_frame() time
-    uint64_t step_clock_ = 0;      // the last step's time
-    int64_t level_ = 0;            // the integrated differences, in fixed point
-    int64_t steps_level_ = 0;      // the sum of every step added, in levels
-    std::vector<Span> spans_;      // a ring of the spans not yet read, in time order
+    double scale_;  // output units per fixed-point unit
+    // The differences for samples first_sample_ ... + capacity_ + taps, modulo 2^32: their
+    // running sum read as a signed number is the level exactly, for levels within [-1, 1]
+    // read within total_variation() < 2 levels, inside 2^31 in fixed point.
+    std::vector<uint32_t> deltas_;
+    size_t used_ = 0;            // deltas_ beyond this index are all zero
+    uint64_t first_sample_ = 0;  // absolute index of deltas_[0]
+    uint64_t complete_end_ = 0;  // absolute index one past the last finished sample
+    uint64_t frame_clock_ = 0;   // the last end_frame() time
+    uint64_t step_clock_ = 0;    // the last step's time
+    Position step_at_{};         // ... and its position
+    bool stepped_ = false;       // a step has been added
+    // The last two distances between steps, in clocks, as positions.
+    struct Distance {
+        uint64_t clocks;
+        Position position;
+    };
+    Distance distances_[2] = {{UINT64_MAX, {}}, {UINT64_MAX, {}}};
+    int next_distance_ = 0;    // the one to replace next
+    uint32_t level_ = 0;       // the integrated differences, in fixed point, modulo 2^32
+    int steps_level_ = 0;      // the sum of every step added, in levels
+    std::vector<Span> spans_;  // a ring of the spans not yet read, in time order
     size_t span_head_ = 0, span_count_ = 0;
 };
 
