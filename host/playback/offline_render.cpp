@@ -1,9 +1,9 @@
 #include "playback/offline_render.h"
 
-#include "recording/recording_writer.h"
 #include "base/time_units.h"
 #include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
+#include "recording/recording_writer.h"
 
 namespace {
 
@@ -26,12 +26,23 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     uint64_t target = mul_div_ceil(span, speaker_.sample_rate(), NS_PER_SECOND);
     for (uint64_t done = speaker_.rendered_frames(); done < target;) {
         size_t frames = target - done < RENDER_CHUNK ? (size_t)(target - done) : RENDER_CHUNK;
-        speaker_.render(buffer_.data(), frames);
-        if (done + frames > record_from_) {
-            size_t skip = record_from_ > done ? (size_t)(record_from_ - done) : 0;
-            if (!recording_.push_waiting(buffer_.data() + skip, frames - skip)) return false;
+        // The recording's frames are rendered straight into its queue; the frames before its
+        // first, and any it does not take, into the buffer here.
+        float* place = nullptr;
+        if (done >= record_from_) {
+            size_t room;
+            place = recording_.room_waiting(frames, room);
+            if (place != nullptr) frames = room;
+        } else if (done + frames > record_from_) {
+            frames = (size_t)(record_from_ - done);
         }
+        speaker_.render(place != nullptr ? place : buffer_.data(), frames);
         done += frames;
+        if (place != nullptr) {
+            recording_.commit(frames);
+        } else if (done > record_from_ && (!recording_.is_open() || recording_.failed())) {
+            return false;
+        }
     }
     return !recording_.failed();
 }

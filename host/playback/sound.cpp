@@ -222,10 +222,9 @@ uint64_t sound_clock_now(void) {
 // with the reason given and the run's end asked for, when it cannot be.
 static bool open_recording(void) {
     std::string error;
-    // Four seconds of queue: room for the disk to stall a while at any rate.
-    if (recording->open(options.output, options.rate, error, (size_t)options.rate * 4,
-                        options.bits))
-        return true;
+    // Four seconds of queue live: room for the disk to stall a while at any rate.
+    size_t queue = options.render ? RecordingWriter::RENDER_QUEUE_FRAMES : (size_t)options.rate * 4;
+    if (recording->open(options.output, options.rate, error, queue, options.bits)) return true;
     recording_failed_whole = true;
     note_file_failed();
     note_run_end_cause(StopCause::Error);

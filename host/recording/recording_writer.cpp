@@ -26,8 +26,9 @@ namespace {
 
 const auto HEADER_INTERVAL = std::chrono::seconds(1);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
-// Frames a write to the file takes at most, and the writer waits for when it is ahead.
-const size_t WRITE_CHUNK = 32768;
+// Frames a write to the file takes at most, and the writer waits for when it is ahead: 1 MiB
+// of float samples, so that a render costs the kernel few calls.
+const size_t WRITE_CHUNK = 1 << 18;
 
 // What an encoder is opened with.
 struct EncoderSetup {
@@ -193,7 +194,6 @@ int open_fifo(const std::string& path) {
     }
 }
 
-
 }  // namespace
 
 std::string RecordingWriter::opening_failure(const std::string& path) {
@@ -306,32 +306,58 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
 
 bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
     if (!is_open()) return false;
-    frames = take_within_limit(frames);
     while (frames > 0) {
-        if (failed()) return false;
-        size_t waiting = queued();
-        size_t room = ring_.size() - waiting;
-        if (room == 0) {
-            std::unique_lock<std::mutex> hold(wake_lock_);
-            wake_writer_.notify_one();
-            wake_producer_.wait_for(hold, WRITER_POLL,
-                                    [this] { return failed() || queued() < ring_.size(); });
-            continue;
-        }
-        uint64_t head = head_.load(std::memory_order_relaxed);
-        size_t take = frames < room ? frames : room;
-        copy_into_ring(head, samples, take);
-        head_.store(head + take, std::memory_order_release);
-        samples += take;
-        frames -= take;
-        // The writer sleeps until half the ring is waiting (it looks before it sleeps): the
-        // push that fills it that far wakes it.
-        if (waiting < ring_.size() / 2 && waiting + take >= ring_.size() / 2) {
-            std::lock_guard<std::mutex> hold(wake_lock_);
-            wake_writer_.notify_one();
-        }
+        size_t room;
+        float* place = room_waiting(frames, room);
+        if (place == nullptr) break;
+        std::copy(samples, samples + room, place);
+        commit(room);
+        samples += room;
+        frames -= room;
     }
     return !failed();
+}
+
+float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
+    room = 0;
+    if (!is_open()) return nullptr;
+    uint64_t left = frame_limit_ - frames_taken_;
+    if (left < frames) frames = (size_t)left;
+    if (frames == 0) return nullptr;
+    // A full ring is waited on until half of it is free (or all that is asked, if less):
+    // the writer then wakes the producer once for many of its writes.
+    size_t wanted = std::min(frames, half_ring());
+    while (!failed() && ring_.size() - queued() < wanted) {
+        std::unique_lock<std::mutex> hold(wake_lock_);
+        producer_waits_.store(true, std::memory_order_relaxed);
+        // Either the writer sees the flag after its write, or this sees the room it made.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        wake_writer_.notify_one();
+        wake_producer_.wait_for(hold, WRITER_POLL,
+                                [&] { return failed() || ring_.size() - queued() >= wanted; });
+        producer_waits_.store(false, std::memory_order_relaxed);
+    }
+    if (failed()) return nullptr;
+    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_.size());
+    room = std::min({frames, ring_.size() - queued(), ring_.size() - at});
+    return ring_.data() + at;
+}
+
+void RecordingWriter::commit(size_t frames) {
+    size_t before = queued();
+    CONTRACT(frames <= ring_.size() - before, "a commit fills no more than the room given");
+    frames_taken_ += frames;
+    head_.store(head_.load(std::memory_order_relaxed) + frames, std::memory_order_release);
+    wake_writer_at_half(before, frames);
+}
+
+void RecordingWriter::wake_writer_at_half(size_t before, size_t pushed) {
+    // The writer sleeps until half the ring is waiting (it looks before it sleeps): the push
+    // that fills it that far wakes it.
+    if (before < ring_.size() / 2 && before + pushed >= ring_.size() / 2) {
+        std::lock_guard<std::mutex> hold(wake_lock_);
+        wake_writer_.notify_one();
+    }
 }
 
 bool RecordingWriter::write_out(const float* samples, size_t frames) {
@@ -401,7 +427,10 @@ void RecordingWriter::run() {
             errno = 0;
             bool written = write_out(ring_.data() + at, take);
             tail_.store(tail + take, std::memory_order_release);
-            {
+            // A producer waiting for room is woken once half the ring is free.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (producer_waits_.load(std::memory_order_relaxed) &&
+                ring_.size() - queued() >= half_ring()) {
                 std::lock_guard<std::mutex> hold(wake_lock_);
                 wake_producer_.notify_all();
             }

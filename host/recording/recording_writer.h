@@ -19,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -44,6 +45,9 @@ std::string recording_depth_refusal(const std::string& path, int bits);
 class RecordingWriter {
 public:
     static constexpr size_t DEFAULT_QUEUE_FRAMES = 1 << 17;  // 2.7 s at 48 kHz
+    // A render's queue, whatever the rate: it is filled far faster than real time, so what
+    // counts is that the writer (which sleeps until half of it waits) wakes seldom.
+    static constexpr size_t RENDER_QUEUE_FRAMES = 1 << 20;
 
     RecordingWriter() = default;
     ~RecordingWriter();  // closes the file if still open
@@ -76,6 +80,13 @@ public:
     void push_nonblocking(const float* samples, size_t frames);
     // From the offline renderer: waits for room. Returns false once writing has failed.
     bool push_waiting(const float* samples, size_t frames);
+    // The offline renderer renders straight into the queue: once there is room (waiting for
+    // it), the place for up to `frames` of the recording's next frames, with `room` set to
+    // how many it holds (fewer where the ring wraps round). nullptr, with `room` 0, once the
+    // recording takes no more: its frame limit reached, writing failed, or not open.
+    float* room_waiting(size_t frames, size_t& room);
+    // The first `frames` of the place room_waiting gave are the recording's next frames.
+    void commit(size_t frames);
 
     // Writes everything queued, closes the file and ends the thread. Repeatable.
     void close();
@@ -98,7 +109,10 @@ private:
     void start_writer_thread(size_t queue_frames);
     void run();
     size_t queued() const;
+    size_t half_ring() const { return std::max<size_t>(ring_.size() / 2, 1); }
     void copy_into_ring(uint64_t position, const float* samples, size_t count);
+    // The push has made `before` waiting frames into `before + pushed`.
+    void wake_writer_at_half(size_t before, size_t pushed);
     bool write_out(const float* samples, size_t frames);
     void update_header();
     // On the writer thread: the header updated once a second of wall time has passed.
@@ -116,12 +130,13 @@ private:
     StreamType stream_type_ = StreamType::Wave;
     std::atomic<bool> reader_gone_{false};
     std::vector<float> ring_;
-    size_t chunk_frames_ = 1;  // what one write takes, at most
+    size_t chunk_frames_ = 1;        // what one write takes, at most
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever
     std::mutex wake_lock_;
     std::condition_variable wake_writer_, wake_producer_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> producer_waits_{false};  // for room, until half the ring is free
     std::atomic<bool> failed_{false};
     std::atomic<uint64_t> frames_written_{0};
     std::atomic<uint64_t> frames_dropped_{0};
