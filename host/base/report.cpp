@@ -22,6 +22,11 @@ std::string shown_text(const std::string& text) {
     return shown;
 }
 
+std::mutex& standard_error_lock(void) {
+    static std::mutex lock;
+    return lock;
+}
+
 void report_error(const char* format, ...) {
     char message[1024];
     va_list arguments;
@@ -30,6 +35,7 @@ void report_error(const char* format, ...) {
     va_end(arguments);
     // One write of the whole line, so that it cannot interleave with another thread's.
     std::string line = "wavor: " + shown_text(message) + "\n";
+    std::lock_guard<std::mutex> hold(standard_error_lock());
     bool written = write_all(STDERR_FILENO, line.data(), line.size());
     (void)written;  // standard error gone: nowhere left to say it
 }

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "base/report.h"
+
 SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
     sigset_t all;
     sigfillset(&all);
@@ -18,7 +20,7 @@ SignalsBlockedForNewThreads::~SignalsBlockedForNewThreads() {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-StandardErrorSilenced::StandardErrorSilenced() {
+StandardErrorSilenced::StandardErrorSilenced() : hold_(standard_error_lock()) {
     fflush(stderr);
     saved_ = dup(STDERR_FILENO);
     int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -44,7 +46,7 @@ bool start_subsystem(std::string& error) {
 
 }  // namespace
 
-bool audio_driver_begin(std::string& error) {
+bool audio_driver_begin(std::string& error, const std::string& driver) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "wavor");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
@@ -52,6 +54,12 @@ bool audio_driver_begin(std::string& error) {
     SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SignalsBlockedForNewThreads blocked;
     StandardErrorSilenced quiet;
+    if (!driver.empty()) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        bool started = start_subsystem(error);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        return started;
+    }
     const char* chosen = getenv("SDL_AUDIODRIVER");
     if (chosen == nullptr || *chosen == '\0') {
         // SDL's pipewire driver starts only when a PipeWire server answers.

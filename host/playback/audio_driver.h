@@ -2,19 +2,21 @@
 // devices, and the guards every SDL call that starts threads or probes devices runs under.
 //
 // The driver: the one SDL_AUDIODRIVER names when the user has set it; otherwise SDL's PipeWire
-// driver when a PipeWire server answers (SDL would reach it through its PulseAudio layer, at more cost
-// in wavor and in the server); otherwise SDL's own order.
+// driver when a PipeWire server answers (SDL would reach it through its PulseAudio layer, at more
+// cost in wavor and in the server); otherwise SDL's own order.
 #ifndef WAVOR_HOST_AUDIO_DRIVER_H
 #define WAVOR_HOST_AUDIO_DRIVER_H
 
 #include <signal.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
-// Starts SDL's audio subsystem. False, with SDL's reason in `error`, when no driver starts.
-// Every successful call is matched by one audio_driver_end().
-bool audio_driver_begin(std::string& error);
+// Starts SDL's audio subsystem, with `driver` when one is named (the one a lost device
+// played through). False, with SDL's reason in `error`, when no driver starts. Every
+// successful call is matched by one audio_driver_end().
+bool audio_driver_begin(std::string& error, const std::string& driver = "");
 void audio_driver_end(void);
 
 // While started: the driver in use ("pipewire", "pulseaudio", "alsa", "disk", ...) and the
@@ -37,7 +39,8 @@ private:
 
 // Sound libraries that SDL loads (ALSA's above all) print their own complaints on standard
 // error while devices are probed. The one notice the user gets is ours, with SDL's reason;
-// their chatter is kept off the terminal while this is alive.
+// their chatter is kept off the terminal while this is alive (and the program's own messages
+// wait until it is gone).
 class StandardErrorSilenced {
 public:
     StandardErrorSilenced();
@@ -46,6 +49,7 @@ public:
     StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
 
 private:
+    std::lock_guard<std::mutex> hold_;
     int saved_;
 };
 

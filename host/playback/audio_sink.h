@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 // What a sink is asked to open.
@@ -48,6 +49,9 @@ public:
     // The device has gone away (the sound server ended, the device unplugged): no more
     // callbacks are to be counted on. Safe from any thread.
     virtual bool lost() const { return false; }
+    // A new sink of the same kind, to open the same device again once it is back (the sound
+    // server started again); null for a sink that is never lost.
+    virtual std::unique_ptr<AudioSink> again() const { return nullptr; }
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 #include "playback/audio_driver.h"
+#include "playback/device_reopener.h"
 #include "playback/paced_clock.h"
 #include "playback/pipewire_output.h"
 #include "playback/sdl_output.h"
@@ -70,8 +72,8 @@ LiveOutput::LiveOutput(PcSpeaker& speaker, RecordingWriter* recording, uint32_t 
 LiveOutput::~LiveOutput() { close(); }
 
 LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string& error) {
-    SinkRequest request = {name, speaker_.sample_rate(), period_frames_, &LiveOutput::fill,
-                           this};
+    device_name_ = name;
+    SinkRequest request = {name, speaker_.sample_rate(), period_frames_, &LiveOutput::fill, this};
     bool no_device = false;
     for (const SinkKind& kind : SINKS) {
         if (no_device && kind.device) continue;
@@ -85,6 +87,7 @@ LiveOutput::Opened LiveOutput::open_device(const std::string& name, std::string&
         }
         sink_ = std::move(sink);
         figures_ = figures;
+        counts_dry_.store(figures_.real_time, std::memory_order_relaxed);
         if (!figures_.device) return Opened::NoDevice;
         wait_for_first_callback();
         return Opened::Yes;
@@ -118,6 +121,32 @@ void LiveOutput::fill(void* self, float* out, uint32_t frames) {
     static_cast<LiveOutput*>(self)->fill_device_buffer(out, frames);
 }
 
+void LiveOutput::fill_paced(void* self, float* out, uint32_t frames) {
+    auto* live = static_cast<LiveOutput*>(self);
+    // One of the two renders at a time: the paced clock until it sees the device calling
+    // back, the device from the buffer after the paced clock's last.
+    if (!live->returned_renders_.load(std::memory_order_relaxed) && live->reopener_->ready()) {
+        live->last_callback_ns_.store(0, std::memory_order_relaxed);
+        live->counts_dry_.store(live->reopener_->figures().real_time, std::memory_order_relaxed);
+        live->returned_renders_.store(true, std::memory_order_release);
+        live->paced_->stop_soon();
+    }
+    if (live->returned_renders_.load(std::memory_order_relaxed)) {
+        std::fill(out, out + frames, 0.0f);
+        return;
+    }
+    live->fill_device_buffer(out, frames);
+}
+
+void LiveOutput::fill_returned(void* self, float* out, uint32_t frames) {
+    auto* live = static_cast<LiveOutput*>(self);
+    if (!live->returned_renders_.load(std::memory_order_acquire)) {
+        std::fill(out, out + frames, 0.0f);
+        return;
+    }
+    live->fill_device_buffer(out, frames);
+}
+
 // Everything here runs on the device's own thread at its own pace, so nothing here waits:
 // no lock another thread can hold, no allocation, no system call (the clock is read through
 // the vDSO). The speaker takes port writes through its lock-free queue, the recording takes
@@ -136,7 +165,7 @@ void LiveOutput::fill_device_buffer(float* out, uint32_t frames) {
     // at its exact phase: the speaker renders by frames, not by the time that has passed.
     int64_t last = last_callback_ns_.load(std::memory_order_relaxed);
     uint32_t last_frames = last_callback_frames_.load(std::memory_order_relaxed);
-    if (figures_.real_time && last != 0 &&
+    if (counts_dry_.load(std::memory_order_relaxed) && last != 0 &&
         now - last > 2 * (int64_t)((uint64_t)last_frames * NS_PER_SECOND / speaker_.sample_rate()))
         ran_dry_.fetch_add(1, std::memory_order_relaxed);
     last_callback_ns_.store(now, std::memory_order_relaxed);
@@ -156,7 +185,16 @@ void LiveOutput::render_buffer(float* out, uint32_t frames, int64_t now_ns) {
     }
 }
 
-uint64_t LiveOutput::clock_now() const { return timeline_.clock_at(clock_()); }
+uint64_t LiveOutput::clock_now() const {
+    // A buffer shorter than the one before (a device handed over, whose buffers differ from
+    // the paced clock's) would set "now" back by the difference: it waits there instead.
+    uint64_t clock = timeline_.clock_at(clock_());
+    uint64_t floor = clock_floor_.load(std::memory_order_relaxed);
+    while (clock > floor &&
+           !clock_floor_.compare_exchange_weak(floor, clock, std::memory_order_relaxed)) {
+    }
+    return clock > floor ? clock : floor;
+}
 
 void LiveOutput::wait_rendered(uint64_t clock) const {
     if (!running() || paused_) return;
@@ -173,6 +211,7 @@ void LiveOutput::wait_rendered(uint64_t clock) const {
 }
 
 void LiveOutput::pause() {
+    take_back_returned_device();
     paused_ = true;
     if (sink_) sink_->pause();
 }
@@ -180,6 +219,7 @@ void LiveOutput::pause() {
 void LiveOutput::resume() {
     // The callbacks stopped while paused: the gap is not the device's.
     last_callback_ns_.store(0, std::memory_order_relaxed);
+    take_back_returned_device();
     if (sink_) sink_->resume();
     paused_ = false;
 }
@@ -187,16 +227,25 @@ void LiveOutput::resume() {
 bool LiveOutput::hand_over_if_lost() {
     if (!sink_ || !figures_.device || !sink_->lost()) return false;
     sink_->close();  // no callback runs once it returns
+    std::unique_ptr<AudioSink> lost = std::move(sink_);
+    reopener_.reset();  // the one that had opened it, if it came back once already
     int64_t last = last_callback_ns_.load(std::memory_order_relaxed);
     uint32_t last_frames = last_callback_frames_.load(std::memory_order_relaxed);
     auto paced = std::make_unique<PacedClock>();
-    SinkRequest request = {"", speaker_.sample_rate(), period_frames_, &LiveOutput::fill, this};
+    SinkRequest request = {"", speaker_.sample_rate(), period_frames_, &LiveOutput::fill_paced,
+                           this};
     SinkFigures figures;
     std::string error;
     paced->open(request, figures, error);
     if (last != 0)
-        paced->first_due_at(last + (int64_t)mul_div_floor(last_frames, NS_PER_SECOND,
-                                                          speaker_.sample_rate()));
+        paced->first_due_at(
+            last + (int64_t)mul_div_floor(last_frames, NS_PER_SECOND, speaker_.sample_rate()));
+    returned_renders_.store(false, std::memory_order_relaxed);
+    counts_dry_.store(false, std::memory_order_relaxed);
+    SinkRequest again = {device_name_, speaker_.sample_rate(), period_frames_,
+                         &LiveOutput::fill_returned, this};
+    reopener_ = std::make_unique<DeviceReopener>(std::move(lost), again, raise_priority);
+    paced_ = paced.get();
     sink_ = std::move(paced);
     figures_ = figures;
     if (running()) sink_->start();
@@ -204,9 +253,27 @@ bool LiveOutput::hand_over_if_lost() {
     return true;
 }
 
+void LiveOutput::take_back_returned_device() {
+    if (paced_ == nullptr || !returned_renders_.load(std::memory_order_acquire)) return;
+    sink_->close();  // at once: the paced clock's thread has stopped asking
+    paced_ = nullptr;
+    sink_ = reopener_->take();
+    figures_ = reopener_->figures();
+    back_untold_ = true;
+}
+
+bool LiveOutput::hand_back_if_returned() {
+    take_back_returned_device();
+    return std::exchange(back_untold_, false);
+}
+
 void LiveOutput::close() {
     running_.store(false, std::memory_order_release);
-    if (!sink_) return;
-    sink_->close();  // no callback runs once it returns
-    sink_.reset();
+    if (reopener_) reopener_->stop();  // a device back and not yet taken is closed
+    if (sink_) {
+        sink_->close();  // no callback runs once it returns
+        sink_.reset();
+    }
+    paced_ = nullptr;
+    reopener_.reset();
 }

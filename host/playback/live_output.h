@@ -20,6 +20,8 @@
 #include "playback/audio_sink.h"
 #include "playback/audio_timeline.h"
 
+class DeviceReopener;
+class PacedClock;
 class PcSpeaker;
 class RecordingWriter;
 
@@ -51,7 +53,7 @@ public:
     // machine too busy for the callback to come in time). Safe from any thread.
     uint64_t ran_dry() const { return ran_dry_.load(std::memory_order_relaxed); }
     // Counts underruns for a device opened by a test (the drivers that play in real time do).
-    void count_underruns() { figures_.real_time = true; }
+    void count_underruns() { counts_dry_.store(true, std::memory_order_relaxed); }
 
     // The speaker is being rendered (device or pacing thread). Safe from any thread.
     bool running() const { return running_.load(std::memory_order_acquire); }
@@ -76,8 +78,13 @@ public:
     void resume();
     // Main line: when the device has gone away, it is closed and the paced clock renders on
     // from where the device stopped, its next buffer due when the device's would have been,
-    // so the run's clock and a recording go on without a gap. True once, at the handover.
+    // so the run's clock and a recording go on without a gap; meanwhile the device is tried
+    // again off the main line. True once, at the handover.
     bool hand_over_if_lost();
+    // Main line: when the device lost has opened again, the paced clock has handed it the
+    // rendering at the end of a buffer, so the run's clock and a recording go on without a
+    // gap or a frame twice; it plays from now on. True once, at the handover.
+    bool hand_back_if_returned();
     // Stops rendering and closes the device. Repeatable.
     void close();
 
@@ -87,6 +94,13 @@ public:
 
 private:
     static void fill(void* self, float* out, uint32_t frames);
+    // The paced clock standing in for a lost device: it hands the rendering to the device
+    // once it is back, and then gives silence until it is closed.
+    static void fill_paced(void* self, float* out, uint32_t frames);
+    // A device back: silence until the paced clock has handed it the rendering.
+    static void fill_returned(void* self, float* out, uint32_t frames);
+    // Main line: the device back made the sink, once it renders.
+    void take_back_returned_device();
     void wait_for_first_callback();
     void render_buffer(float* out, uint32_t frames, int64_t now_ns);
     // Main thread: the callback's thread made real-time, once its id is known.
@@ -97,8 +111,17 @@ private:
     int64_t (*clock_)(void);
     AudioTimeline timeline_;
     uint32_t period_frames_;
+    std::string device_name_;          // as asked for: the one tried again once lost
     std::unique_ptr<AudioSink> sink_;  // what plays, when anything does
     SinkFigures figures_;
+    // The device lost, tried again while the paced clock (`paced_`, the sink meanwhile)
+    // renders; it outlives the device it opens, whose callbacks it relays.
+    std::unique_ptr<DeviceReopener> reopener_;
+    PacedClock* paced_ = nullptr;
+    std::atomic<bool> returned_renders_{false};  // the device back renders, not the paced clock
+    bool back_untold_ = false;
+    std::atomic<bool> counts_dry_{false};           // a late callback is an underrun
+    mutable std::atomic<uint64_t> clock_floor_{0};  // the latest clock_now(): it never falls
     std::atomic<bool> paused_{false};
     std::atomic<bool> running_{false};
     std::atomic<int64_t> callback_thread_{0};  // the kernel's id of the callback's thread

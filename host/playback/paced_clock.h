@@ -27,6 +27,9 @@ public:
     // at once, up to now), not when start() is called: it takes over from a device that has
     // gone away without a gap in the run's time.
     void first_due_at(int64_t due_ns) { first_due_ns_ = due_ns; }
+    // Its thread ends after the buffer it is filling, asking for no more (a device has taken
+    // over), so that close() then waits for nothing. Safe from any thread, its own too.
+    void stop_soon() { stop_.store(true, std::memory_order_release); }
 
 private:
     void pace();

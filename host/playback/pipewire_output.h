@@ -42,6 +42,7 @@ public:
     void close() override;
     // The server has gone, or the stream has failed.
     bool lost() const override;
+    std::unique_ptr<AudioSink> again() const override { return std::make_unique<PipewireOutput>(); }
 
     // The data thread's work each cycle: a buffer taken, filled and handed back.
     void process();

@@ -12,7 +12,8 @@ SdlOutput::~SdlOutput() { close(); }
 AudioSink::Opened SdlOutput::open(const SinkRequest& request, SinkFigures& figures,
                                   std::string& error) {
     const std::string& name = request.name;
-    if (!audio_driver_begin(error)) return name.empty() ? Opened::Failed : Opened::NoSuchName;
+    if (!audio_driver_begin(error, driver_))
+        return name.empty() ? Opened::Failed : Opened::NoSuchName;
     if (!name.empty()) {
         std::vector<std::string> names = audio_output_devices();
         if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -43,8 +44,8 @@ AudioSink::Opened SdlOutput::open(const SinkRequest& request, SinkFigures& figur
     figures.buffer_frames = have.samples;
     figures.device = true;
     // The disk and dummy drivers play nothing in real time: their pace is not a device's.
-    std::string driver = audio_driver_name();
-    figures.real_time = driver != "disk" && driver != "dummy";
+    driver_ = audio_driver_name();
+    figures.real_time = driver_ != "disk" && driver_ != "dummy";
     // Playing from now on: silence until the tone starts.
     SDL_PauseAudioDevice(device_, 0);
     return Opened::Yes;
@@ -62,6 +63,12 @@ void SdlOutput::pause() {
 
 void SdlOutput::resume() {
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+std::unique_ptr<AudioSink> SdlOutput::again() const {
+    auto sink = std::make_unique<SdlOutput>();
+    sink->driver_ = driver_;
+    return sink;
 }
 
 bool SdlOutput::lost() const {

@@ -4,6 +4,9 @@
 #ifndef WAVOR_HOST_SDL_OUTPUT_H
 #define WAVOR_HOST_SDL_OUTPUT_H
 
+#include <memory>
+#include <string>
+
 #include "playback/audio_sink.h"
 
 class SdlOutput : public AudioSink {
@@ -21,6 +24,8 @@ public:
     void close() override;
     // SDL stops a device it has lost (paused is another status).
     bool lost() const override;
+    // Opens through the driver this one played through.
+    std::unique_ptr<AudioSink> again() const override;
 
 private:
     static void callback(void* self, uint8_t* stream, int length);
@@ -28,6 +33,7 @@ private:
     uint32_t device_ = 0;
     void (*fill_)(void* user, float* out, uint32_t frames) = nullptr;
     void* user_ = nullptr;
+    std::string driver_;  // SDL's driver, once opened; set: the one to open with
 };
 
 #endif

@@ -304,6 +304,8 @@ uint64_t sound_new_underruns(void) {
 
 bool sound_device_lost(void) { return live && live->hand_over_if_lost(); }
 
+bool sound_device_back(void) { return live && live->hand_back_if_returned(); }
+
 int64_t sound_now_ns(void) {
     if (offline) return offline->now_ns();
     return ns_of_clock(run_clocks_at(sound_clock_now()));

@@ -42,6 +42,9 @@ uint64_t sound_new_underruns(void);
 // the paced clock has taken over, so the run, its clock and the recording go on, silent.
 // Called on the main line.
 bool sound_device_lost(void);
+// True once, when the device lost has opened again (the sound server is back): it plays the
+// run on from where the paced clock was, its clock and the recording unbroken. Main line.
+bool sound_device_back(void);
 
 // Ctrl-Z: the closing gate heard, then the device silent; and back again.
 void sound_suspend(void);

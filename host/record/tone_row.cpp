@@ -15,6 +15,7 @@ std::string event_text(RowEvent event) {
         case RowEvent::Stop: return "stop";
         case RowEvent::Underrun: return "underrun";
         case RowEvent::DeviceLost: return "device_lost";
+        case RowEvent::DeviceBack: return "device_back";
         case RowEvent::Suspend: return "suspend";
         case RowEvent::Resume: return "resume";
         case RowEvent::Key: return "key";

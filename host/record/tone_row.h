@@ -8,9 +8,25 @@
 #include <string>
 
 // What a row records: a tone (its first, a retune by key, a sweep's step or turn), the stop,
-// or a note (an underrun of the sound device, the device gone away, a suspend of the run and
-// its resume, a key that does not retune).
-enum class RowEvent { Start, Retune, Step, Turn, Stop, Underrun, DeviceLost, Suspend, Resume, Key };
+// or a note (an underrun of the sound device, the device gone away and back, a suspend of the
+// run and its resume, a key that does not retune).
+enum class RowEvent {
+    Start,
+    Retune,
+    Step,
+    Turn,
+    Stop,
+    Underrun,
+    DeviceLost,
+    DeviceBack,
+    Suspend,
+    Resume,
+    Key
+};
+inline constexpr RowEvent ROW_EVENTS[] = {
+    RowEvent::Start,   RowEvent::Retune,   RowEvent::Step,       RowEvent::Turn,
+    RowEvent::Stop,    RowEvent::Underrun, RowEvent::DeviceLost, RowEvent::DeviceBack,
+    RowEvent::Suspend, RowEvent::Resume,   RowEvent::Key};
 
 struct ToneRow {
     int64_t utc_ns = 0;      // wall time of the change (a render's own clock in a render)

@@ -250,5 +250,98 @@ TEST_P(SoundServerDriver, ServerGoneMidRunIsSaidAndTheRunGoesOn) {
     EXPECT_EQ(sounding_part(last).size() > 40000, true) << "the end of the recording is silent";
 }
 
+// The log's first row of `event`, split at its commas (CSV: utc, seconds, event, key, why,
+// requested_hz, divisor, produced_hz, count, frame); empty: none.
+std::vector<std::string> log_row_of(const std::string& log, const std::string& event) {
+    size_t at = log.find("," + event + ",");
+    if (at == std::string::npos) return {};
+    size_t line = log.rfind('\n', at) + 1;
+    std::string text = log.substr(line, log.find('\n', at) - line);
+    std::vector<std::string> cells(1);
+    for (char c : text) {
+        if (c == ',')
+            cells.emplace_back();
+        else
+            cells.back() += c;
+    }
+    return cells;
+}
+
+// Seconds of the day of a row's utc (2026-12-23T19:05:02.417Z).
+double utc_seconds(const std::string& utc) {
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    sscanf(utc.c_str(), "%*d-%*d-%*dT%d:%d:%lfZ", &hours, &minutes, &seconds);
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// The server ended 1 s into the run and started again 1.5 s later, on either path: the loss
+// and the return each said once and logged, the run's clock and its recording unbroken
+// across both hand-overs (every period of the recorded tone whole, every frame there, the
+// rows' times those of their frames), and the tone heard on the new server.
+TEST_P(SoundServerDriver, ServerBackMidRunPlaysAgainAndTheRecordingIsWhole) {
+    std::string wav = server.path("back.wav"), log = server.path("back.csv");
+    std::string captured = server.path("captured.wav");
+    std::vector<std::string> env = server.env();
+    env.push_back(std::string("SDL_AUDIODRIVER=") + GetParam());
+    bool restarted = false;
+    std::thread restart([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        server.kill_server();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        restarted = server.start_server() && server.add_sink("wavor_test", "wavor-test-sink");
+        if (restarted) server.start_capture("wavor_test", captured);
+    });
+    SoundResult run =
+        run_wavor({{"--duration=5", "--output=" + wav, "--log=" + log, "440"}, env, START_KEYS});
+    restart.join();
+    server.stop_capture();
+    ASSERT_TRUE(restarted) << "the server did not come up again: " << server.why();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(without_underruns(run.errors),
+              "wavor: the sound device went away; the run goes on without sound\n"
+              "wavor: the sound device is back\n");
+
+    Recording recording = read_recording(wav);
+    ASSERT_TRUE(recording.opened) << wav;
+    EXPECT_EQ(recording.samples.size(), 5u * 48000);
+    std::vector<double> at =
+        rising_crossings(recording.samples.data(), recording.samples.size(), 0.1);
+    ASSERT_GT(at.size(), 2000u);
+    for (size_t k = 1; k < at.size(); ++k)
+        ASSERT_NEAR(at[k] - at[k - 1], 48000 / TONE_440_HZ, 0.05)
+            << "period " << k << " at " << at[k] / 48000 << " s";
+
+    std::string rows = read_text(log);
+    std::vector<std::string> lost = log_row_of(rows, "device_lost");
+    std::vector<std::string> back = log_row_of(rows, "device_back");
+    ASSERT_EQ(lost.size(), 10u) << rows;
+    ASSERT_EQ(back.size(), 10u) << rows;
+    EXPECT_LT(rows.find(",device_lost,"), rows.find(",device_back,")) << rows;
+    double lost_at = strtod(lost[1].c_str(), nullptr), back_at = strtod(back[1].c_str(), nullptr);
+    EXPECT_GT(lost_at, 0.3) << rows;
+    EXPECT_GT(back_at - lost_at, 1.4) << rows;  // the server was away for 1.5 s
+    EXPECT_LT(back_at, 4.5) << rows;
+    EXPECT_NEAR(strtod(lost[9].c_str(), nullptr), lost_at * 48000, 1) << rows;
+    EXPECT_NEAR(strtod(back[9].c_str(), nullptr), back_at * 48000, 1) << rows;
+    EXPECT_DOUBLE_EQ(log_seconds_of(rows, "stop"), 5.0) << rows;
+    // The run's clock kept the wall clock's pace throughout (no renderer ran beside another).
+    std::vector<std::string> start = log_row_of(rows, "start"), stop = log_row_of(rows, "stop");
+    ASSERT_EQ(start.size(), 10u) << rows;
+    ASSERT_EQ(stop.size(), 10u) << rows;
+    EXPECT_NEAR(utc_seconds(back[0]) - utc_seconds(lost[0]), back_at - lost_at, 0.15) << rows;
+    EXPECT_NEAR(utc_seconds(stop[0]) - utc_seconds(start[0]), 5.0, 0.15) << rows;
+
+    // The new server heard the tone again: the part of its capture that sounds.
+    Recording heard = read_recording(captured);
+    ASSERT_TRUE(heard.opened) << captured;
+    std::vector<float> tone = sounding_part(heard.samples);
+    size_t periods = 0;
+    EXPECT_NEAR(steady_frequency(tone, periods), TONE_440_HZ, TONE_440_HZ * 0.001);
+    EXPECT_GT(periods, 200u) << "half a second of the tone at least, of " << heard.samples.size()
+                             << " samples captured";
+}
+
 }  // namespace
 }  // namespace sound_e2e

@@ -99,7 +99,12 @@ PrivateSoundServer::PrivateSoundServer() {
         return;
     }
     env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    start_server();
+}
 
+bool PrivateSoundServer::start_server() {
+    ready_ = false;
+    has_default_ = false;
     pipewire_ = std::make_unique<Helper>(std::vector<std::string>{"pipewire"}, env_,
                                          folder_.path("pipewire.log"));
     std::this_thread::sleep_for(200ms);
@@ -116,6 +121,14 @@ PrivateSoundServer::PrivateSoundServer() {
                ", wireplumber: " + wireplumber_->state() + ", pipewire-pulse: " + pulse_->state() +
                "; exit 127: not installed): " + read_text(folder_.path("pipewire.log")) +
                read_text(folder_.path("pipewire-pulse.log"));
+    }
+    return ready_;
+}
+
+void PrivateSoundServer::kill_server() {
+    for (auto* helper : {&pulse_, &wireplumber_, &pipewire_}) {
+        if (*helper) (*helper)->stop(SIGKILL);
+        helper->reset();
     }
 }
 

@@ -67,6 +67,10 @@ public:
 
     // The processes of the server (PipeWire, WirePlumber, PipeWire's PulseAudio server).
     std::vector<pid_t> server_pids() const;
+    // The server killed (SIGKILL, as a crash ends it; the bus stays), and started again on the
+    // same runtime folder: a new server with no sinks, ready() saying whether it came up.
+    void kill_server();
+    bool start_server();
 
 private:
     ScratchFolder folder_;
