@@ -136,16 +136,16 @@ const KernelTable& kernel() {
 // kept modulo 2^32, so the row's sum and the products may wrap.
 ALSO_FOR_AVX2 void add_kernel(uint32_t* out, const int32_t* a, const int32_t* b, int32_t t,
                               int32_t delta) {
-    int32_t taps[TAPS];
     uint32_t row_sum = 0;
     for (int k = 0; k < TAPS; ++k) {
         int32_t d = b[k] - a[k];
         int32_t low = static_cast<int32_t>((static_cast<uint32_t>(d & 0xFFFF) * uint32_t(t)) >> 16);
-        taps[k] = a[k] + (d >> 16) * t + low;
-        row_sum += static_cast<uint32_t>(taps[k]);
+        uint32_t tap = static_cast<uint32_t>(a[k] + (d >> 16) * t + low);
+        row_sum += tap;
+        out[k] += tap * uint32_t(delta);
     }
-    taps[CENTRE_TAP] += static_cast<int32_t>(uint32_t(UNIT) - row_sum);  // exactly one level
-    for (int k = 0; k < TAPS; ++k) out[k] += static_cast<uint32_t>(taps[k]) * uint32_t(delta);
+    // The centre tap takes what the row lacks of exactly one level.
+    out[CENTRE_TAP] += (uint32_t(UNIT) - row_sum) * uint32_t(delta);
 }
 
 // Eight differences or levels side by side, as the compiler's vector types (the processor's
@@ -213,8 +213,13 @@ BandLimitedBuffer::Position BandLimitedBuffer::position_of(uint64_t clocks) cons
     return {sample, static_cast<uint32_t>(fine / clock_rate_), fine % clock_rate_};
 }
 
-BandLimitedBuffer::Position BandLimitedBuffer::step_position(uint64_t clock) {
-    if (!stepped_) return position_of(clock);
+void BandLimitedBuffer::move_step_to(uint64_t clock) {
+    if (!stepped_) {
+        step_at_ = position_of(clock);
+        step_clock_ = clock;
+        stepped_ = true;
+        return;
+    }
     uint64_t clocks = clock - step_clock_;
     Distance* distance = distances_[0].clocks == clocks   ? &distances_[0]
                          : distances_[1].clocks == clocks ? &distances_[1]
@@ -225,13 +230,15 @@ BandLimitedBuffer::Position BandLimitedBuffer::step_position(uint64_t clock) {
         *distance = Distance{clocks, position_of(clocks)};
     }
     // The sum of the two positions, each part carried into the next.
-    const Position& last = step_at_;
+    Position& at = step_at_;
     const Position& by = distance->position;
-    uint64_t rest = last.rest + by.rest;
-    uint32_t carry = rest >= clock_rate_;
-    uint32_t fine = last.fine + by.fine + carry;
-    return {last.sample + by.sample + (fine >> FINE_BITS), fine & ((1u << FINE_BITS) - 1),
-            carry ? rest - clock_rate_ : rest};
+    at.rest += by.rest;
+    uint32_t carry = at.rest >= clock_rate_;
+    if (carry) at.rest -= clock_rate_;
+    at.fine += by.fine + carry;
+    at.sample += by.sample + (at.fine >> FINE_BITS);
+    at.fine &= (1u << FINE_BITS) - 1;
+    step_clock_ = clock;
 }
 
 void BandLimitedBuffer::add_step(uint64_t clock, int delta) {
@@ -242,10 +249,8 @@ void BandLimitedBuffer::add_step(uint64_t clock, int delta) {
     CONTRACT(steps_level_ >= -1 && steps_level_ <= 1,
              "the levels are -1, 0 and +1: the band-limited level then stays within 2^31 in "
              "fixed point, and its differences are kept in 32 bits");
-    Position at = step_position(clock);
-    step_clock_ = clock;
-    step_at_ = at;
-    stepped_ = true;
+    move_step_to(clock);
+    const Position& at = step_at_;
 
     // The step's taps fall on samples sample + 1 ... sample + TAPS.
     size_t first = static_cast<size_t>(at.sample + 1 - first_sample_);

@@ -93,7 +93,7 @@ private:
         uint64_t rest;
     };
     Position position_of(uint64_t clocks) const;
-    Position step_position(uint64_t clock);
+    void move_step_to(uint64_t clock);  // step_clock_ and step_at_ to `clock`
     void note_span(uint64_t begin);
     size_t span_index(size_t n) const { return n < spans_.size() ? n : n - spans_.size(); }
     float sample_of(int32_t level) const {

@@ -2,8 +2,6 @@
 
 TimerChannel2::TimerChannel2(uint8_t port61) : port61_(port61) { update_level(); }
 
-uint32_t TimerChannel2::half_length(uint32_t n, bool high) { return high ? (n + 1) / 2 : n / 2; }
-
 void TimerChannel2::count_complete(uint32_t n) {
     if (bcd_) {
         n = (n >> 12 & 0xF) * 1000 + (n >> 8 & 0xF) * 100 + (n >> 4 & 0xF) * 10 + (n & 0xF);
@@ -28,11 +26,4 @@ void TimerChannel2::start_cycle() {
     running_count_ = count_register_;
     out_ = true;
     next_edge_ = running_count_ == 1 ? NEVER : now_ + 1 + half_length(running_count_, true);
-}
-
-bool TimerChannel2::update_level() {
-    int8_t level = !(port61_ & SPEAKER_DATA_BIT) ? 0 : out_ ? 1 : -1;
-    if (level == level_) return false;
-    level_ = level;
-    return true;
 }

@@ -89,7 +89,18 @@ private:
     uint64_t next_edge_ = NEVER;  // the pulse that ends the current half-cycle
 };
 
-// ---- Template bodies ------------------------------------------------------------------------
+// ---- Inline and template bodies: advance() runs them for every edge of a tone ---------------
+
+inline uint32_t TimerChannel2::half_length(uint32_t n, bool high) {
+    return high ? (n + 1) / 2 : n / 2;
+}
+
+inline bool TimerChannel2::update_level() {
+    int8_t level = !(port61_ & SPEAKER_DATA_BIT) ? 0 : out_ ? 1 : -1;
+    if (level == level_) return false;
+    level_ = level;
+    return true;
+}
 
 template <class Sink>
 void TimerChannel2::advance(uint64_t to_clock, Sink&& sink) {
