@@ -147,7 +147,14 @@ void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t coun
     record.stopped = true;
     const ToneRow last = record.last_tone;
     uint64_t start_clock = last.clock + record.first_clock;
-    if (closed_clock > record_end_clock()) closed_clock = record_end_clock();
+    if (closed_clock > record_end_clock()) {
+        // The tone went on past the end --duration gave the recording (to the end of its
+        // hold): the record stops where the recording does, for that reason, with the count
+        // of the last tone it holds. A turn or the sweep's end after the cut is in neither.
+        closed_clock = record_end_clock();
+        count = last.count;
+        if (why != StopCause::Error && why != StopCause::OutputClosed) why = StopCause::Duration;
+    }
     if (closed_clock < start_clock) closed_clock = start_clock;
     end_last_tone(closed_clock);
     ToneRow row = row_at(closed_clock, RowEvent::Stop);

@@ -331,6 +331,66 @@ TEST(RecordLog, DurationStopIsToldAsSuch) {
     EXPECT_EQ(atoll(rows[1].at("frame").c_str()) - atoll(rows[0].at("frame").c_str()), 72000);
 }
 
+struct CutStopCase {
+    const char* name;
+    bool live;
+    const char* hold;      // --hold of --sweep=20:21: its second tone starts one hold in
+    const char* count;     // --count
+    const char* duration;  // --duration, inside the second tone
+    int signal_after_ms;   // SIGTERM after this (live only), 0: none
+    long long frames;      // the recording's length
+    const char* why;       // the stop row's cause and count
+    const char* count_left;
+};
+
+class RecordCutStop : public testing::TestWithParam<CutStopCase> {};
+
+// The hold that --duration cut sounds on to its end, and the sweep's next move is made there:
+// a turn, the end of the sweep, or a signal in the meantime. None of that is in the recording,
+// so the stop row says the duration ended it, with the count of the last tone the file holds;
+// a sweep that ends within the duration ends as itself.
+TEST_P(RecordCutStop, StopRowTellsWhatEndedTheRecording) {
+    const CutStopCase& c = GetParam();
+    ScratchFolder folder;
+    std::string file = folder.path("cut.wav"), log = folder.path("cut.csv");
+    SoundRun run{{c.live ? "--yes" : "--render", "--quiet", "--output=" + file, "--log=" + log,
+                  "--sweep=20:21", std::string("--hold=") + c.hold,
+                  std::string("--count=") + c.count, std::string("--duration=") + c.duration},
+                 NO_DEVICE};
+    if (c.signal_after_ms > 0) {
+        run.signal_number = SIGTERM;
+        run.signal_after = std::chrono::milliseconds(c.signal_after_ms);
+    }
+    SoundResult result = run_wavor(run);
+    ASSERT_TRUE(c.signal_after_ms > 0 ? result.killed_by == SIGTERM : result.exit_code == 0)
+        << result.errors;
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    EXPECT_EQ((long long)recording.samples.size(), c.frames);
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_EQ(rows.size(), 3u) << read_text(log);
+    EXPECT_EQ(rows[1].at("event"), "step");
+    EXPECT_EQ(rows[1].at("count"), c.count);
+    EXPECT_EQ(rows[2].at("event"), "stop");
+    EXPECT_EQ(rows[2].at("why"), c.why);
+    EXPECT_EQ(rows[2].at("count"), c.count_left);
+    EXPECT_EQ(atoll(rows[2].at("frame").c_str()), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, RecordCutStop,
+    testing::Values(
+        CutStopCase{"CutBeforeTheSweepsEnd", false, "1", "1", "1.5", 0, 72000, "duration", "1"},
+        CutStopCase{"CutBeforeATurn", false, "1", "3", "1.5", 0, 72000, "duration", "3"},
+        CutStopCase{"SweepEndsAtTheDuration", false, "1", "1", "2.02", 0, 96960, "sweep_end", "0"},
+        CutStopCase{"SweepEndsWithin", false, "1", "1", "3", 0, 96960, "sweep_end", "0"},
+        CutStopCase{"LiveCutBeforeTheSweepsEnd", true, "1", "1", "1.5", 0, 72000, "duration", "1"},
+        // The signal comes well after the cut (3.05 s) and well before the hold's end (6.02 s).
+        CutStopCase{"LiveSignalAfterTheCut", true, "3", "3", "3.05", 4500, 146400, "duration",
+                    "3"}),
+    [](const testing::TestParamInfo<CutStopCase>& info) { return std::string(info.param.name); });
+
 // ---- The plot --------------------------------------------------------------------------------
 
 // A tick label's value and where it stands, read from the SVG.
