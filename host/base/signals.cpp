@@ -113,7 +113,9 @@ int64_t stop_began_monotonic_ns(void) { return stop_began_ns; }
 void handle_pending_signals(void) {
     int64_t previous_look = last_look_ns;
     last_look_ns = monotonic_ns();
-    if (wake_pipe[0] >= 0 && woken.exchange(false)) {
+    // A plain look first: the exchange, a locked write, is made only when there is a wake to
+    // take (this runs a hundred times a second of sound, in a render too).
+    if (wake_pipe[0] >= 0 && woken.load(std::memory_order_relaxed) && woken.exchange(false)) {
         char drain[64];
         while (read(wake_pipe[0], drain, sizeof drain) > 0) {
         }
@@ -125,11 +127,12 @@ void handle_pending_signals(void) {
         stop_began_ns = monotonic_ns();
         suspend_run(stop_until_continued);
         continued = 0;
+        last_look_ns = monotonic_ns();  // the program runs again from now
     }
     if (continued) {
         continued = 0;
         stop_began_ns = previous_look != 0 ? previous_look : last_look_ns;
         resume_parts();
+        last_look_ns = monotonic_ns();  // the program runs again from now
     }
-    last_look_ns = monotonic_ns();
 }

@@ -21,6 +21,8 @@ const MulDivCase CASES[] = {
     {315'360'000'000'000'000ull, 192000, 1'000'000'000, 60'549'120'000'000ull,
      60'549'120'000'000ull, 60'549'120'000'000ull},
     {UINT64_MAX, 3, 3, UINT64_MAX, UINT64_MAX, UINT64_MAX},
+    // The product fits 64 bits, the rounding's addition to it does not.
+    {UINT64_MAX, 1, 2, (1ull << 63) - 1, 1ull << 63, 1ull << 63},
 };
 
 TEST(MulDiv, RoundsAsNamedWithoutOverflow) {
