@@ -24,7 +24,8 @@
 
 namespace {
 
-const auto HEADER_INTERVAL = std::chrono::seconds(1);
+// Twice a second of wall time: a kill finds the header at most this, and one write, behind.
+const auto HEADER_INTERVAL = std::chrono::milliseconds(500);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
 // Frames a write to the file takes at most, and the writer waits for when it is ahead: 1 MiB
 // of float samples, so that a render costs the kernel few calls.

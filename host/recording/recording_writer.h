@@ -4,8 +4,8 @@
 // Producers hand samples to a bounded single-producer queue: the audio callback (which must
 // never wait, so a full queue drops what does not fit and counts it) or the offline renderer
 // (which waits for room, so nothing is lost). The writer thread takes them out and writes
-// them; it brings the file's header up to date at least once a second, so a recording cut
-// off by a kill still reads back with at most the last second missing.
+// them; it brings the file's header up to date twice a second, so a recording cut off by a
+// kill still reads back with less than the last second missing.
 //
 // The format follows the file's extension, and the depth --bits: 16- or 24-bit integer PCM,
 // or 32-bit float, wherever the container holds it (WAV, AIFF, AU, CAF, W64, RF64; FLAC up to
@@ -115,7 +115,7 @@ private:
     void wake_writer_at_half(size_t before, size_t pushed);
     bool write_out(const float* samples, size_t frames);
     void update_header();
-    // On the writer thread: the header updated once a second of wall time has passed.
+    // On the writer thread: the header updated once half a second of wall time has passed.
     void keep_header_current();
     void fail(const std::string& reason);
     void fail_by_errno(int error_number);
