@@ -20,6 +20,7 @@ volatile sig_atomic_t continued = 0;
 std::atomic<int> requested_exit{-1};
 int wake_pipe[2] = {-1, -1};
 void (*outside_wait_check)(void) = nullptr;
+bool (*esc_typed_check)(void) = nullptr;
 // Set once a byte is in the wake pipe, so a look for signals reads the pipe only when there is
 // something to drain (it looks a hundred times a second of sound, in a render too).
 std::atomic<bool> woken{false};
@@ -100,6 +101,16 @@ void wait_outside_ns(int64_t ns) {
     poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, (int)(ns / 1000000));
     handle_pending_signals();
     if (outside_wait_check != nullptr) outside_wait_check();
+}
+
+void set_esc_typed_check(bool (*esc_typed)(void)) { esc_typed_check = esc_typed; }
+
+bool run_end_wanted_now(void) {
+    StopCause cause;
+    if (ending_signal != 0 || run_ending_signal() != 0) return true;
+    if (run_end_cause(cause) && (cause == StopCause::Esc || cause == StopCause::Signal))
+        return true;
+    return esc_typed_check != nullptr && esc_typed_check();
 }
 
 void request_run_end(int exit_code) {

@@ -29,6 +29,14 @@ int64_t stop_began_monotonic_ns(void);
 // run), so that such a wait never holds the run against the user. Main thread only.
 void wait_outside_ns(int64_t ns);
 void set_outside_wait_check(void (*check)(void));
+// Whether the run is to be over now, for a wait on something outside it that cannot be cut
+// short by handling a signal there (a write to a FIFO whose reader takes nothing, mid-run or
+// as the run ends): a signal that ends the run has come (handled or not), the run is ending
+// by Esc or a signal, or Esc has been typed (the check the key reader registered, which
+// leaves the key for the key loop).
+// Nothing is acted on here. Main thread only.
+bool run_end_wanted_now(void);
+void set_esc_typed_check(bool (*esc_typed)(void));
 // From any thread (async-signal-safe): the run is to end with `exit_code` at the main
 // thread's next wait, as an ordinary end.
 void request_run_end(int exit_code);

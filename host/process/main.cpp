@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     }
     scripted_keys_begin(options.sound.duration_ns, options.yes || options.sound.render);
     set_outside_wait_check(end_run_at_esc_while_waiting);
+    set_esc_typed_check(esc_typed_while_waiting);
     if (!terminal_begin()) {
         finish_run();
         report_error("cannot set the terminal to raw input");

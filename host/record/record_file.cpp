@@ -7,8 +7,16 @@
 
 #include "base/report.h"
 #include "base/run_end.h"
+#include "base/signals.h"
 #include "base/writable_file.h"
 #include "base/write_all.h"
+
+namespace {
+
+// How often a write waiting on a full FIFO looks whether the run is to end.
+const int FULL_PIPE_LOOK_MS = 20;
+
+}  // namespace
 
 RecordFile::~RecordFile() { close(); }
 
@@ -33,7 +41,9 @@ void RecordFile::fail(int error_number) {
     failed_ = true;
     note_file_failed();
     report_error("cannot write %s: %s", path_.c_str(),
-                 error_number == ENXIO ? "it is a FIFO that no program reads" : strerror(error_number));
+                 error_number == ENXIO       ? "it is a FIFO that no program reads"
+                 : error_number == ECANCELED ? "its reader takes nothing"
+                                             : strerror(error_number));
 }
 
 void RecordFile::open_with(int flags) {
@@ -54,7 +64,11 @@ bool RecordFile::create_if_absent() {
 void RecordFile::write(const std::string& text) {
     create();
     if (fd_ < 0) return;
-    if (write_all(fd_, text.data(), text.size())) {
+    // A FIFO whose reader takes nothing is waited on until the run is to end.
+    WriteWait wait;
+    wait.most_ms = FULL_PIPE_LOOK_MS;
+    wait.go_on = [](void*) { return !run_end_wanted_now(); };
+    if (write_all(fd_, text.data(), text.size(), -1, wait)) {
         size_ += (off_t)text.size();
         return;
     }

@@ -22,7 +22,7 @@ FLAC__StreamEncoder* as_encoder(void* encoder) {
 int FlacStream::write_callback(const void*, const uint8_t* bytes, size_t size, unsigned, unsigned,
                                void* self) {
     FlacStream& stream = *static_cast<FlacStream*>(self);
-    if (!write_all(stream.fd_, bytes, size)) {
+    if (!write_all(stream.fd_, bytes, size, -1, stream.wait_)) {
         stream.write_errno_ = errno;
         return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }

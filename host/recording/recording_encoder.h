@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "base/write_all.h"
+
 // Every failure leaves errno saying why; one that leaves it at 0 is the library's, in
 // failure().
 class RecordingEncoder {
@@ -21,6 +23,12 @@ public:
     // The header brought up to date and the file or stream closed. Repeatable.
     virtual bool close() = 0;
     virtual std::string failure() const { return strerror(errno); }
+    // How its writes wait on a stream that takes nothing for a while (a FIFO whose reader
+    // does not read): set by the recording's writer, which can have them given up.
+    void wait_with(const WriteWait& wait) { wait_ = wait; }
+
+protected:
+    WriteWait wait_;
 };
 
 #endif

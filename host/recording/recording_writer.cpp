@@ -27,6 +27,8 @@ namespace {
 // Twice a second of wall time: a kill finds the header at most this, and one write, behind.
 const auto HEADER_INTERVAL = std::chrono::milliseconds(500);
 const auto WRITER_POLL = std::chrono::milliseconds(20);
+// How often a write waiting on a full FIFO, and the close waiting for it, look again.
+const int FULL_PIPE_LOOK_MS = 20;
 // Frames a write to the file takes at most, and the writer waits for when it is ahead: 1 MiB
 // of float samples, so that a render costs the kernel few calls.
 const size_t WRITE_CHUNK = 1 << 18;
@@ -37,6 +39,7 @@ struct EncoderSetup {
     int bits;    // 16, 24 or 32
     int format;  // libsndfile's SF_FORMAT_* for the type
     const RecordingTags& tags;
+    WriteWait wait;  // how its writes wait on a stream that takes nothing for a while
 };
 
 // Each opener makes its encoder in `encoder` and says whether it opened (if not, errno or the
@@ -55,9 +58,10 @@ std::vector<InfoText> info_texts(const RecordingTags& tags) {
 
 // A new encoder of type E in `slot` (the one before it gone), to be opened.
 template <class E>
-E& fresh(std::unique_ptr<RecordingEncoder>& slot) {
+E& fresh(std::unique_ptr<RecordingEncoder>& slot, const EncoderSetup& setup) {
     auto made = std::make_unique<E>();
     E& encoder = *made;
+    encoder.wait_with(setup.wait);
     slot = std::move(made);
     return encoder;
 }
@@ -65,42 +69,51 @@ E& fresh(std::unique_ptr<RecordingEncoder>& slot) {
 template <WaveAuFile::Container container>
 bool open_wave_au_file(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
                        const EncoderSetup& setup) {
-    return fresh<WaveAuFile>(encoder).open(path, container, setup.bits, setup.sample_rate,
-                                           info_texts(setup.tags));
+    return fresh<WaveAuFile>(encoder, setup)
+        .open(path, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
 }
 
 bool open_sndfile(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
                   const EncoderSetup& setup) {
-    return fresh<SndfileEncoder>(encoder).open(path, setup.format, setup.sample_rate, setup.tags);
+    return fresh<SndfileEncoder>(encoder, setup)
+        .open(path, setup.format, setup.sample_rate, setup.tags);
 }
 
 template <WaveAuFile::Container container>
 bool open_wave_au_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                          const EncoderSetup& setup) {
-    return fresh<WaveAuFile>(encoder).open_stream(fd, container, setup.bits, setup.sample_rate,
-                                                  info_texts(setup.tags));
+    return fresh<WaveAuFile>(encoder, setup)
+        .open_stream(fd, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
 }
 
 bool open_flac_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                       const EncoderSetup& setup) {
-    return fresh<FlacStream>(encoder).open(fd, setup.bits, setup.sample_rate);
+    return fresh<FlacStream>(encoder, setup).open(fd, setup.bits, setup.sample_rate);
 }
 
 // Ogg (Vorbis, Opus) is a stream by nature: libsndfile writes it to a pipe as it is.
 bool open_sndfile_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                          const EncoderSetup& setup) {
-    return fresh<SndfileEncoder>(encoder).open_stream(fd, setup.format, setup.sample_rate,
-                                                      setup.tags);
+    return fresh<SndfileEncoder>(encoder, setup)
+        .open_stream(fd, setup.format, setup.sample_rate, setup.tags);
 }
 
+struct StreamEncoder {
+    StreamOpener open;
+    // Its writes wait on a full pipe themselves (write_all), so that a FIFO is written
+    // non-blocking and a reader that takes nothing can be given up on; libsndfile's take
+    // the pipe blocking.
+    bool waits_itself;
+};
+
 // Each stream type's encoder, in StreamType's order.
-const StreamOpener STREAM_OPENERS[] = {
-    open_wave_au_stream<WaveAuFile::Wave>,
-    open_wave_au_stream<WaveAuFile::Au>,
-    open_wave_au_stream<WaveAuFile::Raw>,
-    open_flac_stream,
-    open_sndfile_stream,
-    open_sndfile_stream,
+const StreamEncoder STREAM_OPENERS[] = {
+    {open_wave_au_stream<WaveAuFile::Wave>, true},
+    {open_wave_au_stream<WaveAuFile::Au>, true},
+    {open_wave_au_stream<WaveAuFile::Raw>, true},
+    {open_flac_stream, true},
+    {open_sndfile_stream, false},
+    {open_sndfile_stream, false},
 };
 static_assert(sizeof STREAM_OPENERS / sizeof STREAM_OPENERS[0] == (size_t)StreamType::Opus + 1,
               "an encoder for each stream type");
@@ -182,12 +195,13 @@ bool is_fifo(const std::string& path) {
 const int64_t FIFO_READER_POLL_NS = 20'000'000;
 
 // Opens a FIFO for writing: this waits until it has a reader, with the sound not yet started;
-// a signal or Esc meanwhile ends the run. The stream is then written blocking, as a pipe is.
-int open_fifo(const std::string& path) {
+// a signal or Esc meanwhile ends the run. The stream is then written non-blocking where its
+// encoder waits itself, else blocking, as a pipe is.
+int open_fifo(const std::string& path, bool nonblocking) {
     for (;;) {
         int fd = open_checked_file(path, O_NONBLOCK);
         if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            if (!nonblocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             return fd;
         }
         if (errno != ENXIO && errno != EINTR) return -1;
@@ -216,7 +230,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
             error = "cannot write " + path + ": " + pipe_type_refusal(extension);
             return false;
         }
-        stream_fd = open_fifo(path);
+        stream_fd = open_fifo(path, STREAM_OPENERS[(size_t)stream_type].waits_itself);
         if (stream_fd < 0) {
             error = "cannot write " + path + ": " + strerror(errno);
             return false;
@@ -226,9 +240,10 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
     if (stream_fd >= 0) {
         stream_fd_ = -1;  // taken over by the stream
         EncoderSetup setup = {sample_rate, depth,
-                              recording_format_for(stream_stand_in(stream_type), bits), tags_};
+                              recording_format_for(stream_stand_in(stream_type), bits), tags_,
+                              writes_wait()};
         errno = 0;
-        if (!STREAM_OPENERS[(size_t)stream_type](encoder_, stream_fd, setup)) {
+        if (!STREAM_OPENERS[(size_t)stream_type].open(encoder_, stream_fd, setup)) {
             error = opening_failure(path);
             return false;
         }
@@ -254,7 +269,7 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
                 std::to_string(sample_rate) + " samples a second";
         return false;
     }
-    EncoderSetup setup = {sample_rate, depth, format, tags_};
+    EncoderSetup setup = {sample_rate, depth, format, tags_, writes_wait()};
     errno = 0;
     if (!entry->open(encoder_, path, setup)) {
         error = opening_failure(path);
@@ -270,6 +285,8 @@ void RecordingWriter::start_writer_thread(size_t queue_frames) {
     head_ = tail_ = 0;
     stopping_ = false;
     failed_ = false;
+    writer_done_ = false;
+    give_up_ = false;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -377,7 +394,17 @@ bool RecordingWriter::write_out(const float* samples, size_t frames) {
 
 void RecordingWriter::fail_by_errno(int error_number) {
     if (error_number == EPIPE) reader_gone_.store(true, std::memory_order_release);
-    fail(strerror(error_number));
+    fail(error_number == ECANCELED ? "its reader takes nothing" : strerror(error_number));
+}
+
+WriteWait RecordingWriter::writes_wait() {
+    WriteWait wait;
+    wait.most_ms = FULL_PIPE_LOOK_MS;
+    wait.go_on = [](void* self) {
+        return !static_cast<RecordingWriter*>(self)->give_up_.load(std::memory_order_acquire);
+    };
+    wait.user = this;
+    return wait;
 }
 
 void RecordingWriter::update_header() {
@@ -411,6 +438,15 @@ void RecordingWriter::keep_header_current() {
 }
 
 void RecordingWriter::run() {
+    // Whichever way it returns, the close waiting for it is told.
+    struct Done {
+        RecordingWriter& writer;
+        ~Done() {
+            std::lock_guard<std::mutex> hold(writer.wake_lock_);
+            writer.writer_done_.store(true, std::memory_order_release);
+            writer.wake_producer_.notify_all();
+        }
+    } done{*this};
     last_header_ = std::chrono::steady_clock::now();
     frames_at_header_ = 0;
     bool polled = false;  // the last wait ended by its time, not by a chunk waiting
@@ -459,6 +495,16 @@ void RecordingWriter::close() {
             std::lock_guard<std::mutex> hold(wake_lock_);
             stopping_.store(true, std::memory_order_release);
             wake_writer_.notify_one();
+        }
+        // A stream whose reader takes nothing is waited on until the run is to end now.
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(wake_lock_);
+                if (wake_producer_.wait_for(hold, std::chrono::milliseconds(FULL_PIPE_LOOK_MS),
+                                            [this] { return writer_done_.load(); }))
+                    break;
+            }
+            if (run_end_wanted_now()) give_up_.store(true, std::memory_order_release);
         }
         thread_.join();
     }

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/write_all.h"
+
 #include "recording/recording_encoder.h"
 #include "recording/recording_tags.h"
 #include "recording/stream_type.h"
@@ -119,6 +121,8 @@ private:
     void keep_header_current();
     void fail(const std::string& reason);
     void fail_by_errno(int error_number);
+    // How the encoder's writes wait on a full pipe: until give_up_.
+    WriteWait writes_wait();
     // "cannot write PATH: why" for the encoder that did not open, which goes.
     std::string opening_failure(const std::string& path);
     size_t take_within_limit(size_t frames);
@@ -138,6 +142,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> producer_waits_{false};  // for room, until half the ring is free
     std::atomic<bool> failed_{false};
+    std::atomic<bool> writer_done_{false};  // its thread has returned
+    std::atomic<bool> give_up_{false};      // a write waiting on a full pipe is given up
     std::atomic<uint64_t> frames_written_{0};
     std::atomic<uint64_t> frames_dropped_{0};
     uint64_t frame_limit_ = UINT64_MAX;  // frames the recording may take

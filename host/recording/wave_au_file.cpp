@@ -2,8 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -109,7 +109,7 @@ bool WaveAuFile::open_stream(int fd, Container container, int bits, uint32_t sam
 bool WaveAuFile::start_writing(int fd) {
     fd_ = fd;
     std::vector<uint8_t> start = header();
-    if (!write_all(fd_, start.data(), start.size())) {
+    if (!write_all(fd_, start.data(), start.size(), -1, wait_)) {
         int saved = errno;
         ::close(fd_);
         fd_ = -1;
@@ -198,7 +198,7 @@ bool WaveAuFile::write(const float* samples, size_t frames) {
         encode_pcm(samples, frames, bits_, big, encoded_.data());
         out = encoded_.data();
     }
-    if (!write_all(fd_, out, bytes)) {
+    if (!write_all(fd_, out, bytes, -1, wait_)) {
         // The samples that did reach the file before the failure are counted, so the header
         // covers every whole one of them.
         int saved = errno;

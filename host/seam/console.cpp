@@ -38,7 +38,7 @@ extern "C" void console_write(const char* text, size_t length) {
     if (length > 0) cursor_at_line_start = text[length - 1] == '\n';
     render_progress_before_text(cursor_at_line_start || !output_on_terminal);
     // A full pipe is waited on, signals handled meanwhile.
-    if (!write_all(STDOUT_FILENO, text, length, -1, signal_wake_fd(), handle_pending_signals))
+    if (!write_all(STDOUT_FILENO, text, length, -1, {signal_wake_fd(), handle_pending_signals}))
         output_failed(errno);
 }
 

@@ -83,12 +83,16 @@ void gather_input(int64_t timeout_ns) {
 
 void answer_next_key_test_at_once(void) { next_test_at_once = true; }
 
-void end_run_at_esc_while_waiting(void) {
+bool esc_typed_while_waiting(void) {
     gather_input(0);
     while (!decoder.has_key() && decoder.deadline_ns() >= 0 && !input_ended) {
         gather_input(KEY_TEST_WAIT_NS);
     }
-    if (decoder.has_key() && decoder.peek_key() == ESC_KEY) {
+    return decoder.has_key() && decoder.peek_key() == ESC_KEY;
+}
+
+void end_run_at_esc_while_waiting(void) {
+    if (esc_typed_while_waiting()) {
         decoder.take_key();
         note_run_end_cause(StopCause::Esc);
         end_run(0);

@@ -14,6 +14,8 @@ void answer_next_key_test_at_once(void);
 // While the run waits on something outside it (a FIFO's reader), before the tone: the keys
 // that came are taken in, and an Esc among them ends the run, as it would at the tone.
 void end_run_at_esc_while_waiting(void);
+// The keys that came are taken in: whether the next is Esc (it is left for the key loop).
+bool esc_typed_while_waiting(void);
 
 // Waits `ns` of real time (a hold's wait for its next reading), cut short by a signal or by
 // input, which is taken in as it comes: a key's time is its arrival, and a lone Esc's wait
