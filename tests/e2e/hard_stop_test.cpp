@@ -66,7 +66,9 @@ TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     std::string file = folder.path(std::string("render.") + GetParam());
     auto start = Clock::now();
     auto run = WavorSession::with_pipe(
-        Launch{{"--render", "--rate=8000", "--output=" + file, "35", "655", "/S:10", "/C:10"}});
+        // Sweeping on for a day: no machine renders it all before the kill.
+        Launch{{"--render", "--rate=8000", "--duration=86400", "--output=" + file, "35", "655",
+                "/S:10", "/C:-1"}});
     run->close_input();
     // (wall time, report lines seen by then)
     std::vector<std::pair<double, size_t>> progress;
