@@ -1,5 +1,5 @@
 // What writes a recording's samples in its file's or stream's type: WaveAuFile (WAV, AU and
-// raw samples), FlacStream (FLAC to a pipe) or SndfileEncoder (every other type, through
+// raw samples), FlacStream (FLAC files and streams) or SndfileEncoder (every other type, through
 // libsndfile). The recording writer's thread talks to whichever it opened through this alone.
 #ifndef WAVOR_HOST_RECORDING_ENCODER_H
 #define WAVOR_HOST_RECORDING_ENCODER_H

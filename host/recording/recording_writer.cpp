@@ -86,6 +86,12 @@ bool open_wave_au_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
         .open_stream(fd, container, setup.bits, setup.sample_rate, info_texts(setup.tags));
 }
 
+bool open_flac_file(std::unique_ptr<RecordingEncoder>& encoder, const std::string& path,
+                    const EncoderSetup& setup) {
+    return fresh<FlacStream>(encoder, setup)
+        .open_file(path, setup.bits, setup.sample_rate, setup.tags);
+}
+
 bool open_flac_stream(std::unique_ptr<RecordingEncoder>& encoder, int fd,
                       const EncoderSetup& setup) {
     return fresh<FlacStream>(encoder, setup).open(fd, setup.bits, setup.sample_rate);
@@ -134,7 +140,7 @@ const ExtensionFormat EXTENSION_FORMATS[] = {
     {"wave", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>},
     {"rf64", SF_FORMAT_RF64, AnyDepth, open_sndfile},
     {"w64", SF_FORMAT_W64, AnyDepth, open_sndfile},
-    {"flac", SF_FORMAT_FLAC, UpTo24, open_sndfile},
+    {"flac", SF_FORMAT_FLAC, UpTo24, open_flac_file},
     {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
     {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
     {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth, open_sndfile},

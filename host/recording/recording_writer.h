@@ -11,8 +11,8 @@
 // or 32-bit float, wherever the container holds it (WAV, AIFF, AU, CAF, W64, RF64; FLAC up to
 // 24 bits); Ogg is Vorbis or Opus, which have no depth. 16 bits unless asked: what every reader
 // reads. WAV and AU files are written by WaveAuFile (plain headers every reader takes; a WAV
-// past 4 GiB turns into RF64 in place), the rest by libsndfile (SndfileEncoder); a FLAC
-// stream by FlacStream.
+// past 4 GiB turns into RF64 in place), FLAC files and streams by FlacStream, the rest by
+// libsndfile (SndfileEncoder).
 #ifndef WAVOR_HOST_RECORDING_WRITER_H
 #define WAVOR_HOST_RECORDING_WRITER_H
 

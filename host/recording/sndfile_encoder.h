@@ -1,5 +1,5 @@
 // A recording written by libsndfile: the types WaveAuFile and FlacStream do not write (AIFF,
-// CAF, W64, RF64 and FLAC files; Ogg Vorbis and Opus, files or streams).
+// CAF, W64 and RF64 files; Ogg Vorbis and Opus, files or streams).
 #ifndef WAVOR_HOST_SNDFILE_ENCODER_H
 #define WAVOR_HOST_SNDFILE_ENCODER_H
 

@@ -19,12 +19,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames a recording reads back with (-1: it does not open). Counted by reading, not from
-// the header alone, so a header that promises more than the file holds shows.
-long frames_read_back(const std::string& path, int& rate) {
+// the header alone, so a header that promises more than the file holds shows; what the
+// header declares in `declared` (a FLAC file whose length is unknown: a huge number).
+long frames_read_back(const std::string& path, int& rate, long* declared = nullptr) {
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return -1;
     rate = info.samplerate;
+    if (declared != nullptr) *declared = (long)info.frames;
     std::vector<float> block(8192 * (size_t)info.channels);
     long frames = 0;
     for (sf_count_t got; (got = sf_readf_float(file, block.data(), 8192)) > 0;) frames += (long)got;
@@ -89,9 +91,11 @@ TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     size_t lines_at_kill = report_lines(run->output()).size();
     ASSERT_GE(lines_then, 3u) << "the render is too slow here to show anything";
     int rate = 0;
-    long frames = frames_read_back(file, rate);
+    long declared = 0;
+    long frames = frames_read_back(file, rate, &declared);
     ASSERT_GE(frames, 0) << "the killed render does not open";
     ASSERT_EQ(rate, 8000);
+    EXPECT_EQ(declared, frames) << "the header does not declare the length read back";
     double kept = (double)frames / rate;
     // Before line n was printed, n - 1 holds had been rendered; the writer's queue may hold
     // up to a few seconds of sound more.
