@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <tuple>
 
 #include <sndfile.h>
 
@@ -19,6 +21,7 @@
 #include "base/writable_file.h"
 #include "contract.h"
 #include "recording/flac_stream.h"
+#include "recording/pcm_encode.h"
 #include "recording/sndfile_encoder.h"
 #include "recording/wave_au_file.h"
 
@@ -32,6 +35,9 @@ const int FULL_PIPE_LOOK_MS = 20;
 // Frames a write to the file takes at most, and the writer waits for when it is ahead: 1 MiB
 // of float samples, so that a render costs the kernel few calls.
 const size_t WRITE_CHUNK = 1 << 18;
+// Frames the renderer renders at a time where the queue holds words: small, so that they are
+// encoded from the processor's nearest cache.
+const size_t STAGING_FRAMES = 4096;
 
 // What an encoder is opened with.
 struct EncoderSetup {
@@ -286,7 +292,14 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
 }
 
 void RecordingWriter::start_writer_thread(size_t queue_frames) {
-    ring_.assign(queue_frames, 0.0f);
+    words_ = encoder_->sample_words();
+    frame_bytes_ = words_.bits != 0 ? size_t(words_.bits / 8) : sizeof(float);
+    ring_holds_floats_ =
+        words_.bits == 0 ||
+        (words_.bits == 32 && words_.big_endian == (std::endian::native == std::endian::big));
+    ring_frames_ = queue_frames;
+    ring_.assign((queue_frames * frame_bytes_ + sizeof(float) - 1) / sizeof(float), 0.0f);
+    staging_.assign(ring_holds_floats_ ? 0 : STAGING_FRAMES, 0.0f);
     chunk_frames_ = std::max<size_t>(std::min(WRITE_CHUNK, queue_frames / 2), 1);
     head_ = tail_ = 0;
     stopping_ = false;
@@ -297,11 +310,18 @@ void RecordingWriter::start_writer_thread(size_t queue_frames) {
 }
 
 // The ring's positions count on forever; a stretch of them is at most two pieces of the ring.
-void RecordingWriter::copy_into_ring(uint64_t position, const float* samples, size_t count) {
-    size_t at = (size_t)(position % ring_.size());
-    size_t first = count < ring_.size() - at ? count : ring_.size() - at;
-    std::copy(samples, samples + first, ring_.begin() + (long)at);
-    std::copy(samples + first, samples + count, ring_.begin());
+void RecordingWriter::put_into_ring(uint64_t position, const float* samples, size_t count) {
+    size_t at = (size_t)(position % ring_frames_);
+    size_t first = count < ring_frames_ - at ? count : ring_frames_ - at;
+    for (auto [to, from, n] :
+         {std::tuple{at, samples, first}, std::tuple{size_t(0), samples + first, count - first}}) {
+        if (n == 0) continue;
+        if (ring_holds_floats_) {
+            memcpy(ring_at(to), from, n * sizeof(float));
+        } else {
+            encode_pcm(from, n, words_.bits, words_.big_endian, ring_at(to));
+        }
+    }
 }
 
 size_t RecordingWriter::queued() const {
@@ -319,9 +339,9 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
     if (!is_open() || failed()) return;
     frames = take_within_limit(frames);
     uint64_t head = head_.load(std::memory_order_relaxed);
-    size_t room = ring_.size() - queued();
+    size_t room = ring_frames_ - queued();
     size_t take = frames < room ? frames : room;
-    copy_into_ring(head, samples, take);
+    put_into_ring(head, samples, take);
     head_.store(head + take, std::memory_order_release);
     if (take < frames) frames_dropped_.fetch_add(frames - take, std::memory_order_relaxed);
     // No notify here: the writer wakes by itself every few milliseconds, and a notify could
@@ -351,41 +371,48 @@ float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
     // A full ring is waited on until half of it is free (or all that is asked, if less):
     // the writer then wakes the producer once for many of its writes.
     size_t wanted = std::min(frames, half_ring());
-    while (!failed() && ring_.size() - queued() < wanted) {
+    while (!failed() && ring_frames_ - queued() < wanted) {
         std::unique_lock<std::mutex> hold(wake_lock_);
         producer_waits_.store(true, std::memory_order_relaxed);
         // Either the writer sees the flag after its write, or this sees the room it made.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         wake_writer_.notify_one();
         wake_producer_.wait_for(hold, WRITER_POLL,
-                                [&] { return failed() || ring_.size() - queued() >= wanted; });
+                                [&] { return failed() || ring_frames_ - queued() >= wanted; });
         producer_waits_.store(false, std::memory_order_relaxed);
     }
     if (failed()) return nullptr;
-    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_.size());
-    room = std::min({frames, ring_.size() - queued(), ring_.size() - at});
-    return ring_.data() + at;
+    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_frames_);
+    room = std::min({frames, ring_frames_ - queued(), ring_frames_ - at});
+    if (ring_holds_floats_) return reinterpret_cast<float*>(ring_at(at));
+    room = std::min(room, staging_.size());
+    return staging_.data();
 }
 
 void RecordingWriter::commit(size_t frames) {
     size_t before = queued();
-    CONTRACT(frames <= ring_.size() - before, "a commit fills no more than the room given");
+    CONTRACT(frames <= ring_frames_ - before, "a commit fills no more than the room given");
+    uint64_t head = head_.load(std::memory_order_relaxed);
+    if (!ring_holds_floats_) put_into_ring(head, staging_.data(), frames);
     frames_taken_ += frames;
-    head_.store(head_.load(std::memory_order_relaxed) + frames, std::memory_order_release);
+    head_.store(head + frames, std::memory_order_release);
     wake_writer_at_half(before, frames);
 }
 
 void RecordingWriter::wake_writer_at_half(size_t before, size_t pushed) {
     // The writer sleeps until half the ring is waiting (it looks before it sleeps): the push
     // that fills it that far wakes it.
-    if (before < ring_.size() / 2 && before + pushed >= ring_.size() / 2) {
+    if (before < ring_frames_ / 2 && before + pushed >= ring_frames_ / 2) {
         std::lock_guard<std::mutex> hold(wake_lock_);
         wake_writer_.notify_one();
     }
 }
 
-bool RecordingWriter::write_out(const float* samples, size_t frames) {
-    if (encoder_->write(samples, frames)) {
+bool RecordingWriter::write_out(size_t at, size_t frames) {
+    bool written = words_.bits != 0
+                       ? encoder_->write_words(ring_at(at), frames)
+                       : encoder_->write(reinterpret_cast<const float*>(ring_at(at)), frames);
+    if (written) {
         frames_written_.fetch_add(frames, std::memory_order_relaxed);
         return true;
     }
@@ -465,15 +492,15 @@ void RecordingWriter::run() {
         if (!stop && !polled) due -= due % chunk_frames_;
         while (due > 0 && !failed()) {
             uint64_t tail = tail_.load(std::memory_order_relaxed);
-            size_t at = (size_t)(tail % ring_.size());
-            size_t take = std::min({due, chunk_frames_, ring_.size() - at});
+            size_t at = (size_t)(tail % ring_frames_);
+            size_t take = std::min({due, chunk_frames_, ring_frames_ - at});
             errno = 0;
-            bool written = write_out(ring_.data() + at, take);
+            bool written = write_out(at, take);
             tail_.store(tail + take, std::memory_order_release);
             // A producer waiting for room is woken once half the ring is free.
             std::atomic_thread_fence(std::memory_order_seq_cst);
             if (producer_waits_.load(std::memory_order_relaxed) &&
-                ring_.size() - queued() >= half_ring()) {
+                ring_frames_ - queued() >= half_ring()) {
                 std::lock_guard<std::mutex> hold(wake_lock_);
                 wake_producer_.notify_all();
             }
@@ -491,7 +518,7 @@ void RecordingWriter::run() {
         if (stop && queued() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
         polled = !wake_writer_.wait_for(
-            hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= ring_.size() / 2; });
+            hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= ring_frames_ / 2; });
     }
 }
 

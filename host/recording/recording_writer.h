@@ -111,11 +111,15 @@ private:
     void start_writer_thread(size_t queue_frames);
     void run();
     size_t queued() const;
-    size_t half_ring() const { return std::max<size_t>(ring_.size() / 2, 1); }
-    void copy_into_ring(uint64_t position, const float* samples, size_t count);
+    size_t half_ring() const { return std::max<size_t>(ring_frames_ / 2, 1); }
+    uint8_t* ring_at(size_t frame) {
+        return reinterpret_cast<uint8_t*>(ring_.data()) + frame * frame_bytes_;
+    }
+    // Puts `count` samples into the ring from `position` on, as its words or as they are.
+    void put_into_ring(uint64_t position, const float* samples, size_t count);
     // The push has made `before` waiting frames into `before + pushed`.
     void wake_writer_at_half(size_t before, size_t pushed);
-    bool write_out(const float* samples, size_t frames);
+    bool write_out(size_t at, size_t frames);
     void update_header();
     // On the writer thread: the header updated once half a second of wall time has passed.
     void keep_header_current();
@@ -133,7 +137,16 @@ private:
     int stream_fd_ = -1;
     StreamType stream_type_ = StreamType::Wave;
     std::atomic<bool> reader_gone_{false};
+    // The queue: ring_frames_ frames, each as the file's words (frame_bytes_ each) where
+    // words_ says the file holds plain words, or else as the float samples. Where they are
+    // the float samples themselves (words_ or not), the renderer renders straight into it;
+    // otherwise into staging_, which commit() encodes into the ring.
     std::vector<float> ring_;
+    size_t ring_frames_ = 0;
+    SampleWords words_ = {0, false};
+    size_t frame_bytes_ = sizeof(float);
+    bool ring_holds_floats_ = true;
+    std::vector<float> staging_;
     size_t chunk_frames_ = 1;        // what one write takes, at most
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever

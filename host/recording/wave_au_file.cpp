@@ -190,15 +190,18 @@ std::vector<uint8_t> WaveAuFile::header() const {
 
 bool WaveAuFile::write(const float* samples, size_t frames) {
     const bool big = container_ == Au;
-    const size_t bytes = frames * size_t(bits_ / 8);
-    const uint8_t* out = reinterpret_cast<const uint8_t*>(samples);
+    const uint8_t* words = reinterpret_cast<const uint8_t*>(samples);
     if (bits_ != 32 || big != (std::endian::native == std::endian::big)) {
         // Float samples in the machine's own order are written as they are.
-        encoded_.resize(bytes);
+        encoded_.resize(frames * size_t(bits_ / 8));
         encode_pcm(samples, frames, bits_, big, encoded_.data());
-        out = encoded_.data();
+        words = encoded_.data();
     }
-    if (!write_all(fd_, out, bytes, -1, wait_)) {
+    return write_words(words, frames);
+}
+
+bool WaveAuFile::write_words(const uint8_t* words, size_t frames) {
+    if (!write_all(fd_, words, frames * size_t(bits_ / 8), -1, wait_)) {
         // The samples that did reach the file before the failure are counted, so the header
         // covers every whole one of them.
         int saved = errno;

@@ -54,6 +54,9 @@ public:
 
     // Samples in [-1, 1] (anything beyond is clipped for integer PCM).
     bool write(const float* samples, size_t frames) override;
+    SampleWords sample_words() const override { return {bits_, container_ == Au}; }
+    // `frames` samples already in the file's words (encode_pcm for sample_words()).
+    bool write_words(const uint8_t* words, size_t frames) override;
     // The header made to cover every sample written so far.
     bool update_header() override;
     // The header brought up to date and the file closed. Repeatable.
