@@ -5,24 +5,31 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/run_end.h"
 #include "record/tone_row.h"
 
 namespace {
 
+// The man page's lines after the first that holds `marker`.
+std::vector<std::string> man_page_lines_after(const std::string& marker) {
+    std::ifstream page(std::string(WAVOR_SOURCE_DIR) + "/man/wavor.1");
+    std::vector<std::string> lines;
+    bool found = false;
+    for (std::string line; std::getline(page, line);) {
+        if (found) lines.push_back(line);
+        found = found || line.find(marker) != std::string::npos;
+    }
+    return lines;
+}
+
 // The words of the man page's list that follows "the stop with its cause": one a line, from
 // ".BR esc ," to the line that closes the parenthesis.
 std::set<std::string> documented_causes() {
-    std::ifstream page(std::string(WAVOR_SOURCE_DIR) + "/man/wavor.1");
     std::set<std::string> words;
     const std::regex entry("^\\.(?:RB|BR) \\(? ?([a-z_]+) ?(\\))?.*");
-    bool in_list = false;
-    for (std::string line; std::getline(page, line);) {
-        if (!in_list) {
-            in_list = line.find("the stop with its cause") != std::string::npos;
-            continue;
-        }
+    for (const std::string& line : man_page_lines_after("the stop with its cause")) {
         std::smatch match;
         if (!std::regex_match(line, match, entry)) break;
         words.insert(match[1].str());
@@ -34,15 +41,9 @@ std::set<std::string> documented_causes() {
 // The events the man page gives under --log: each a bold word on a line of its own, from
 // "one of these:" to the log's columns.
 std::set<std::string> documented_events() {
-    std::ifstream page(std::string(WAVOR_SOURCE_DIR) + "/man/wavor.1");
     std::set<std::string> words;
     const std::regex entry("^\\.B ([a-z_]+)$");
-    bool in_list = false;
-    for (std::string line; std::getline(page, line);) {
-        if (!in_list) {
-            in_list = line.find("one of these:") != std::string::npos;
-            continue;
-        }
+    for (const std::string& line : man_page_lines_after("one of these:")) {
         if (line.find("Its columns:") != std::string::npos) break;
         std::smatch match;
         if (std::regex_match(line, match, entry)) words.insert(match[1].str());
