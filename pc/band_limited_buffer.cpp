@@ -119,23 +119,26 @@ const KernelTable& kernel() {
     return table;
 }
 
-// The sample loops below are compiled twice on x86-64, for any processor and for one with AVX2
-// (eight lanes at once), and the program takes the one its processor runs at load time.
+// The sample loops below are compiled three times on x86-64: for any processor, for one with
+// AVX2 (eight lanes at once) and for one with AVX-512 as well (fewer steps to move lanes and to
+// convert them); the program takes the one its processor runs at load time. Each computes the
+// same numbers.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
-#define ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#define WIDER_WHERE_THE_PROCESSOR_HAS_IT \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 #endif
-#ifndef ALSO_FOR_AVX2
-#define ALSO_FOR_AVX2
+#ifndef WIDER_WHERE_THE_PROCESSOR_HAS_IT
+#define WIDER_WHERE_THE_PROCESSOR_HAS_IT
 #endif
 
 // Adds `delta` times the step at `t` 65536ths of the way from table row `a` to row `b` to the
 // differences out[0 .. TAPS). Each tap is a + floor((b - a) * t / 65536), worked in 32 bits: the
 // difference is split at bit 16, and the low half's product fits unsigned. The differences are
 // kept modulo 2^32, so the row's sum and the products may wrap.
-ALSO_FOR_AVX2 void add_kernel(uint32_t* out, const int32_t* a, const int32_t* b, int32_t t,
-                              int32_t delta) {
+WIDER_WHERE_THE_PROCESSOR_HAS_IT void add_kernel(uint32_t* out, const int32_t* a, const int32_t* b,
+                                                 int32_t t, int32_t delta) {
     uint32_t row_sum = 0;
     for (int k = 0; k < TAPS; ++k) {
         int32_t d = b[k] - a[k];
@@ -157,8 +160,9 @@ typedef float FloatLanes __attribute__((vector_size(32)));
 
 // Reads `count` samples of a kernel's span: each the running sum of the differences, after
 // `level`, as a sample; leaves the differences 0 and returns the level after the last.
-ALSO_FOR_AVX2 uint32_t integrate(uint32_t* __restrict d, size_t count, uint32_t level, double scale,
-                                 float* __restrict out) {
+WIDER_WHERE_THE_PROCESSOR_HAS_IT uint32_t integrate(uint32_t* __restrict d, size_t count,
+                                                    uint32_t level, double scale,
+                                                    float* __restrict out) {
     const Lanes zero = {};
     Lanes carried = zero + level;  // the level before the next eight, in every lane
     size_t j = 0;
@@ -173,7 +177,8 @@ ALSO_FOR_AVX2 uint32_t integrate(uint32_t* __restrict d, size_t count, uint32_t 
         x += carried;
         carried = __builtin_shufflevector(x, x, 7, 7, 7, 7, 7, 7, 7, 7);
         memcpy(d + j, &zero, sizeof zero);
-        // A level below 2^31 is exact as a double; the product is rounded once, to float.
+        // A level within 2^31 is exact as a double; the product is rounded to double and then
+        // to float, as for every sample.
         FloatLanes samples = __builtin_convertvector(
             __builtin_convertvector(SignedLanes(x), DoubleLanes) * scale, FloatLanes);
         memcpy(out + j, &samples, sizeof samples);
