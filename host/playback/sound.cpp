@@ -22,6 +22,7 @@
 #include "pc/timer_channel2.h"
 #include "playback/live_output.h"
 #include "playback/offline_render.h"
+#include "recording/recording_target.h"
 #include "recording/recording_writer.h"
 #include "sound/speaker.h"
 
@@ -39,6 +40,9 @@ std::atomic<int64_t> tone_start_ns{-1};
 std::atomic<uint64_t> underruns_noted{0};
 std::mutex tone_start_lock;
 std::atomic<uint64_t> recording_first_frame{0};
+// The frames the recording takes at most: --duration's, or fewer where its file's type holds
+// fewer (UINT64_MAX: no end). Kept after the recording closes, for the record's stop.
+std::atomic<uint64_t> recording_frames_cap{UINT64_MAX};
 bool recording_failed_whole = false;
 // Where the tone started on the monotonic clock (moved on by every stop of the process).
 int64_t tone_start_wall_ns = 0;
@@ -114,6 +118,7 @@ void recording_failed(void) {
         request_run_end(0);
         return;
     }
+    // So does a file that holds all its type can (full), whole: said at the end.
     note_run_end_cause(StopCause::Error);
     request_run_end(2);
 }
@@ -155,6 +160,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
         if (options.output == STREAM_TO_STANDARD_OUTPUT)
             recording->stream_to(options.stream_fd, options.stream_type);
         if (options.duration_ns > 0) recording->set_frame_limit(duration_frames());
+        recording_frames_cap.store(recording->frame_limit(), std::memory_order_release);
     }
     if (options.render) {
         CONTRACT(recording != nullptr, "the options refuse a render without --output");
@@ -195,6 +201,11 @@ void sound_end(void) {
             recording_failed_whole = true;
             note_file_failed();
             report_error("%s", recording->error().c_str());
+        } else if (recording->full()) {
+            report_error("%s is full: %s; the recording ends there, whole: %s for a longer one",
+                         recording->path().c_str(),
+                         recording_bound_text(options.output, options.rate, options.bits).c_str(),
+                         recording_bound_remedy().c_str());
         } else if (recording->frames_dropped() > 0) {
             // The device never waits for the disk: what did not fit in the queue is missing.
             report_error("%s lacks %llu samples the disk could not take in time",
@@ -224,7 +235,10 @@ static bool open_recording(void) {
     std::string error;
     // Four seconds of queue live: room for the disk to stall a while at any rate.
     size_t queue = options.render ? RecordingWriter::RENDER_QUEUE_FRAMES : (size_t)options.rate * 4;
-    if (recording->open(options.output, options.rate, error, queue, options.bits)) return true;
+    if (recording->open(options.output, options.rate, error, queue, options.bits)) {
+        recording_frames_cap.store(recording->frame_limit(), std::memory_order_release);
+        return true;
+    }
     recording_failed_whole = true;
     note_file_failed();
     note_run_end_cause(StopCause::Error);
@@ -335,11 +349,13 @@ int64_t sound_tone_sounded_ns(void) {
 
 uint64_t sound_duration_end_clock(void) {
     int64_t start = tone_start_ns.load(std::memory_order_acquire);
-    if (options.duration_ns <= 0 || start < 0) return UINT64_MAX;
+    if (start < 0) return UINT64_MAX;
+    uint64_t cap = recording_frames_cap.load(std::memory_order_acquire);
+    if (options.output.empty() ? options.duration_ns <= 0 : cap == UINT64_MAX) return UINT64_MAX;
     std::lock_guard<std::mutex> hold(pause_lock);
     if (!options.output.empty()) {
         // The recording's last frame, and every frame a pause left out before it.
-        uint64_t frame = recording_first_frame.load(std::memory_order_acquire) + duration_frames();
+        uint64_t frame = recording_first_frame.load(std::memory_order_acquire) + cap;
         for (const Pause& pause : pauses) {
             uint64_t from = frame_of_clock(pause.from_clock), to = frame_of_clock(pause.to_clock);
             if (from >= frame) break;

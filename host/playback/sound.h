@@ -62,8 +62,9 @@ int64_t sound_tone_start_ns(void);
 // overtaken by the wall clock), so that --duration ends the tone, and the recording holds it,
 // to the sample.
 int64_t sound_tone_sounded_ns(void);
-// The timer clock at which --duration's tone ends (where its recording ends, to the frame);
-// UINT64_MAX without --duration, or before the tone. Still answers after sound_end.
+// The timer clock at which --duration's tone ends (where its recording ends, to the frame),
+// or sooner where the recording's file holds all its type can; UINT64_MAX without either,
+// or before the tone. Still answers after sound_end.
 uint64_t sound_duration_end_clock(void);
 // The recording's frame in which a port write stamped `clock` is heard (the first frame at or
 // after it); -1 without a recording. Still answers after sound_end.

@@ -13,6 +13,7 @@
 #include "base/refuse.h"
 #include "base/time_units.h"
 #include "base/writable_file.h"
+#include "pc/mul_div.h"
 #include "pc/pc_speaker.h"
 #include "process/render_length.h"
 #include "recording/recording_target.h"
@@ -354,6 +355,14 @@ void check_sound_options(HostOptions& options) {
     const RunSettings& settings = options.command.settings;
     if (options.command.help) return;
     int64_t length_ns = expected_render_ns(settings, options.sound.duration_ns);
+    // What the file's type can hold first: no file system helps a file past that.
+    if (length_ns != 0 && !streams &&
+        !recording_within_type(options.sound.output, options.sound.rate, options.sound.bits,
+                               mul_div_ceil((uint64_t)length_ns, options.sound.rate, NS_PER_SECOND),
+                               error)) {
+        refuse(options, error);
+        return;
+    }
     if (length_ns != 0 && !streams &&
         !recording_fits(options.sound.output, options.sound.rate, options.sound.bits,
                         (double)length_ns / NS_PER_SECOND, error)) {

@@ -94,8 +94,8 @@ bool names_a_tone(RowEvent event) {
            event == RowEvent::Turn;
 }
 
-// Nothing is recorded from here on: the end of the recording that --duration cut (the hold
-// that it fell in may sound on), else never.
+// Nothing is recorded from here on: the end of the recording that --duration (or the largest
+// file its type holds) cut (the hold that it fell in may sound on), else never.
 uint64_t record_end_clock(void) { return sound_duration_end_clock(); }
 
 void add_row(const ToneRow& row) {

@@ -1,6 +1,7 @@
 #include "recording/recording_target.h"
 
 #include <ctype.h>
+#include <math.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -55,8 +56,8 @@ std::string rates_allowed(int format) {
     return list.empty() ? last : list + " or " + last;
 }
 
-// 980 kB, 74.2 GB
-std::string size_text(double bytes) {
+// 980 kB, 74.2 GB (74.213 GB with `decimals` 3)
+std::string size_text(double bytes, int decimals = 1) {
     const char* const UNITS[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
     size_t unit = 0;
     while (bytes >= 1000 && unit + 1 < sizeof UNITS / sizeof *UNITS) {
@@ -64,11 +65,71 @@ std::string size_text(double bytes) {
         ++unit;
     }
     char text[32];
-    snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, UNITS[unit]);
+    snprintf(text, sizeof text, "%.*f %s", unit == 0 ? 0 : decimals, bytes, UNITS[unit]);
     return text;
 }
 
+// The bytes a frame takes in `path`'s file at `bits`, or 0 where its codec compresses them.
+int uncompressed_frame_bytes(const std::string& path, int bits) {
+    int format = recording_format_for(path, bits);
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return 0;
+    int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_PCM_16   ? 2
+           : encoding == SF_FORMAT_PCM_24 ? 3
+           : encoding == SF_FORMAT_FLOAT  ? 4
+                                          : 0;
+}
+
+// "4.3 GB", or "68719476735 samples" where the size follows from no depth.
+std::string amount_text(const std::string& path, int bits, uint64_t frames, int decimals) {
+    int frame_bytes = uncompressed_frame_bytes(path, bits);
+    if (frame_bytes != 0) return size_text((double)frames * frame_bytes, decimals);
+    return std::to_string(frames) + " samples";
+}
+
+const char* const UNBOUNDED_TYPES = "use .wav (RF64), .caf or .w64";
+
 }  // namespace
+
+namespace {
+
+// The bound, its size given to `decimals` places.
+std::string bound_text(const std::string& path, uint32_t sample_rate, int bits, int decimals) {
+    uint64_t limit = recording_frame_limit(path, bits);
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%.1f", floor((double)limit / sample_rate * 10) / 10);
+    std::string depth = uncompressed_frame_bytes(path, bits) != 0
+                            ? " --bits=" + std::to_string(bits == 0 ? DEFAULT_RECORDING_BITS : bits)
+                            : "";
+    return "a " + extension_of(path) + " file holds at most " +
+           amount_text(path, bits, limit, decimals) + " (" + seconds + " s at --rate=" +
+           std::to_string(sample_rate) + depth + ")";
+}
+
+}  // namespace
+
+std::string recording_bound_text(const std::string& path, uint32_t sample_rate, int bits) {
+    return bound_text(path, sample_rate, bits, 1);
+}
+
+std::string recording_bound_remedy(void) { return UNBOUNDED_TYPES; }
+
+bool recording_within_type(const std::string& path, uint32_t sample_rate, int bits,
+                           uint64_t frames, std::string& error) {
+    if (frames <= recording_frame_limit(path, bits)) return true;
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return true;  // a stream
+    // As many places as it takes to tell the two sizes apart.
+    uint64_t limit = recording_frame_limit(path, bits);
+    int decimals = 1;
+    while (decimals < 9 &&
+           amount_text(path, bits, frames, decimals) == amount_text(path, bits, limit, decimals))
+        ++decimals;
+    return refuse(error, "cannot write " + path + ": the render needs " +
+                             amount_text(path, bits, frames, decimals) + " and " +
+                             bound_text(path, sample_rate, bits, decimals) + ": " +
+                             UNBOUNDED_TYPES);
+}
 
 bool format_takes_rate(int format, uint32_t sample_rate) {
     SF_INFO info = {};
@@ -119,14 +180,8 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
 
 bool recording_fits(const std::string& path, uint32_t sample_rate, int bits, double seconds,
                     std::string& error) {
-    int format = recording_format_for(path, bits);
-    int encoding = format & SF_FORMAT_SUBMASK;
-    int bytes_per_frame = encoding == SF_FORMAT_PCM_16   ? 2
-                          : encoding == SF_FORMAT_PCM_24 ? 3
-                          : encoding == SF_FORMAT_FLOAT  ? 4
-                                                         : 0;
-    int container = format & SF_FORMAT_TYPEMASK;
-    if (bytes_per_frame == 0 || container == SF_FORMAT_FLAC) return true;
+    int bytes_per_frame = uncompressed_frame_bytes(path, bits);
+    if (bytes_per_frame == 0) return true;
     struct stat target;
     double replaced = 0;
     if (stat(path.c_str(), &target) == 0) {

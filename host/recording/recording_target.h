@@ -25,6 +25,16 @@ bool check_recording_target(const std::string& path, uint32_t sample_rate, std::
 bool recording_fits(const std::string& path, uint32_t sample_rate, int bits, double seconds,
                     std::string& error);
 
+// True when a render of `frames` at `bits` is within what a file of `path`'s type can hold
+// and declare (recording_frame_limit). Otherwise false, with both sizes in `error` and the
+// types that hold more. A stream (a FIFO, a device) declares no size and is not checked.
+bool recording_within_type(const std::string& path, uint32_t sample_rate, int bits,
+                           uint64_t frames, std::string& error);
+// "a .aiff file holds at most 4.3 GB (5592.4 s at --rate=192000 --bits=32)"
+std::string recording_bound_text(const std::string& path, uint32_t sample_rate, int bits);
+// The types that hold a longer recording: "use .wav (RF64), .caf or .w64".
+std::string recording_bound_remedy(void);
+
 // Whether libsndfile can write `format` (an SF_FORMAT_* word) at `sample_rate`: its format
 // check, then an encoder really started, in memory, as the encoders refuse some rates (Opus
 // takes five) that the format check lets through.

@@ -134,28 +134,40 @@ static_assert(sizeof STREAM_OPENERS / sizeof STREAM_OPENERS[0] == (size_t)Stream
 // and 32 is float; WAV and AU are written by WaveAuFile, the rest by libsndfile.
 enum Depths { AnyDepth, UpTo24, NoDepth };
 
+// The most a type's header can declare, where it has a bound: the largest value of its size
+// fields, in bytes (AIFF's are 32 bits), or of its count of samples (FLAC's is 36 bits).
+// UNBOUNDED where sizes are 64 bits (RF64, W64, CAF; a WAV turns into RF64 past 4 GiB), read
+// as "unknown" past their largest (AU) or not kept at all (Ogg).
+const uint64_t UNBOUNDED = UINT64_MAX;
+const uint64_t SIZE_FIELD_32 = 0xFFFFFFFF;
+const uint64_t SAMPLE_COUNT_36 = (uint64_t(1) << 36) - 1;
+// Kept free below a size bound for the header, the tags and the cue points added at the end.
+const uint64_t HEADER_ROOM = 1 << 20;
+
 struct ExtensionFormat {
     const char* extension;
     int container;  // with the codec, for the containers that have no depth
     Depths depths;
     FileOpener open;
+    uint64_t largest_size;    // bytes
+    uint64_t largest_frames;  // samples
 };
 
 const ExtensionFormat EXTENSION_FORMATS[] = {
-    {"wav", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>},
-    {"wave", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>},
-    {"rf64", SF_FORMAT_RF64, AnyDepth, open_sndfile},
-    {"w64", SF_FORMAT_W64, AnyDepth, open_sndfile},
-    {"flac", SF_FORMAT_FLAC, UpTo24, open_flac_file},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
-    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth, open_sndfile},
-    {"aiff", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
-    {"aif", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
-    {"aifc", SF_FORMAT_AIFF, AnyDepth, open_sndfile},
-    {"au", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>},
-    {"snd", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>},
-    {"caf", SF_FORMAT_CAF, AnyDepth, open_sndfile},
+    {"wav", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>, UNBOUNDED, UNBOUNDED},
+    {"wave", SF_FORMAT_WAV, AnyDepth, open_wave_au_file<WaveAuFile::Wave>, UNBOUNDED, UNBOUNDED},
+    {"rf64", SF_FORMAT_RF64, AnyDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
+    {"w64", SF_FORMAT_W64, AnyDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
+    {"flac", SF_FORMAT_FLAC, UpTo24, open_flac_file, UNBOUNDED, SAMPLE_COUNT_36},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, NoDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, NoDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
+    {"aiff", SF_FORMAT_AIFF, AnyDepth, open_sndfile, SIZE_FIELD_32, UNBOUNDED},
+    {"aif", SF_FORMAT_AIFF, AnyDepth, open_sndfile, SIZE_FIELD_32, UNBOUNDED},
+    {"aifc", SF_FORMAT_AIFF, AnyDepth, open_sndfile, SIZE_FIELD_32, UNBOUNDED},
+    {"au", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>, UNBOUNDED, UNBOUNDED},
+    {"snd", SF_FORMAT_AU, AnyDepth, open_wave_au_file<WaveAuFile::Au>, UNBOUNDED, UNBOUNDED},
+    {"caf", SF_FORMAT_CAF, AnyDepth, open_sndfile, UNBOUNDED, UNBOUNDED},
 };
 
 const ExtensionFormat* extension_format(const std::string& path, std::string* extension_out) {
@@ -193,6 +205,17 @@ std::string recording_depth_refusal(const std::string& path, int bits) {
         return "--bits=" + std::to_string(bits) + " is more than ." + extension +
                " holds: use --bits=16 or --bits=24";
     return "";
+}
+
+uint64_t recording_frame_limit(const std::string& path, int bits) {
+    const ExtensionFormat* entry = extension_format(path, nullptr);
+    if (entry == nullptr) return UNBOUNDED;
+    uint64_t frames = entry->largest_frames;
+    if (entry->largest_size != UNBOUNDED) {
+        uint64_t frame_bytes = uint64_t(bits == 0 ? DEFAULT_RECORDING_BITS : bits) / 8;
+        frames = std::min(frames, (entry->largest_size - HEADER_ROOM) / frame_bytes);
+    }
+    return frames;
 }
 
 RecordingWriter::~RecordingWriter() { close(); }
@@ -287,6 +310,10 @@ bool RecordingWriter::open(const std::string& path, uint32_t sample_rate, std::s
         error = opening_failure(path);
         return false;
     }
+    // A file stops whole at what its type can declare (a stream declares no size).
+    uint64_t type_limit = std::min(recording_frame_limit(path, bits), largest_frames_);
+    limited_by_type_ = type_limit < frame_limit_;
+    if (limited_by_type_) frame_limit_ = type_limit;
     start_writer_thread(queue_frames);
     return true;
 }
@@ -306,6 +333,7 @@ void RecordingWriter::start_writer_thread(size_t queue_frames) {
     failed_ = false;
     writer_done_ = false;
     give_up_ = false;
+    full_ = false;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -457,6 +485,11 @@ void RecordingWriter::fail(const std::string& reason) {
     if (void (*hook)(void) = failure_hook_.load(std::memory_order_acquire)) hook();
 }
 
+void RecordingWriter::note_full() {
+    if (full_.exchange(true, std::memory_order_acq_rel)) return;
+    if (void (*hook)(void) = failure_hook_.load(std::memory_order_acquire)) hook();
+}
+
 std::string RecordingWriter::error() const {
     std::lock_guard<std::mutex> hold(error_lock_);
     return error_;
@@ -505,6 +538,7 @@ void RecordingWriter::run() {
                 wake_producer_.notify_all();
             }
             if (!written) break;
+            if (limited_by_type_ && frames_written() == frame_limit_) note_full();
             // A render keeps the queue full: the header is kept current between chunks too.
             keep_header_current();
             due -= take;

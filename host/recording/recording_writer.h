@@ -43,6 +43,10 @@ int recording_format_for(const std::string& path, int bits = 0);
 // Why `path`'s type cannot be written at `bits` (a message for the user), or "" when it can or
 // the extension is not known (that is open()'s to say).
 std::string recording_depth_refusal(const std::string& path, int bits);
+// The most frames a file of `path`'s type at `bits` (0: not asked) can hold and declare: what
+// its size fields count less room for its header and cue points, or what its count of
+// samples counts; UINT64_MAX for the types without such a bound (and unknown extensions).
+uint64_t recording_frame_limit(const std::string& path, int bits);
 
 class RecordingWriter {
 public:
@@ -51,7 +55,10 @@ public:
     // counts is that the writer (which sleeps until half of it waits) wakes seldom.
     static constexpr size_t RENDER_QUEUE_FRAMES = 1 << 20;
 
-    RecordingWriter() = default;
+    // `largest_frames`: the most frames any file of the writer holds (smaller only in tests,
+    // which cannot write a file of 4 GiB to see its type's own bound).
+    explicit RecordingWriter(uint64_t largest_frames = UINT64_MAX)
+        : largest_frames_(largest_frames) {}
     ~RecordingWriter();  // closes the file if still open
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
@@ -77,6 +84,12 @@ public:
     // The recording ends after `frames` frames handed in (a --duration's worth): what comes
     // after them is not written. Set before the first push.
     void set_frame_limit(uint64_t frames) { frame_limit_ = frames; }
+    // What the recording takes at most: that limit, or, once open() has made a file whose
+    // type holds fewer frames, what the type holds.
+    uint64_t frame_limit() const { return frame_limit_; }
+    // The file holds all its type can (recording_frame_limit): it is whole, nothing more is
+    // written, and the failure hook has been called, for the run to end there.
+    bool full() const { return full_.load(std::memory_order_acquire); }
 
     // From the audio callback: never waits; whatever does not fit is dropped (and counted).
     void push_nonblocking(const float* samples, size_t frames);
@@ -101,7 +114,8 @@ public:
     uint64_t frames_written() const { return frames_written_.load(std::memory_order_relaxed); }
     uint64_t frames_dropped() const { return frames_dropped_.load(std::memory_order_relaxed); }
 
-    // Called (on the writer thread) once when a write fails, e.g. to end the run.
+    // Called (on the writer thread) once when a write fails or the file is full, e.g. to end
+    // the run.
     void set_failure_hook(void (*hook)(void)) {
         failure_hook_.store(hook, std::memory_order_release);
     }
@@ -124,6 +138,7 @@ private:
     // On the writer thread: the header updated once half a second of wall time has passed.
     void keep_header_current();
     void fail(const std::string& reason);
+    void note_full();
     void fail_by_errno(int error_number);
     // How the encoder's writes wait on a full pipe: until give_up_.
     WriteWait writes_wait();
@@ -160,6 +175,9 @@ private:
     std::atomic<uint64_t> frames_written_{0};
     std::atomic<uint64_t> frames_dropped_{0};
     uint64_t frame_limit_ = UINT64_MAX;  // frames the recording may take
+    uint64_t largest_frames_;
+    bool limited_by_type_ = false;       // frame_limit_ is what the file's type holds
+    std::atomic<bool> full_{false};
     uint64_t frames_taken_ = 0;          // frames handed in so far (by the one producer)
     mutable std::mutex error_lock_;
     std::string error_;

@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RenderLargerThanTheDisk",
                     {"--render", "--output=@x.wav", "--duration=3e9", "440"},
                     "x.wav: the render needs 288.0 TB and its file system has "},
+        // Past what AIFF's 32-bit sizes count, on any disk: refused before the disk's room.
+        RefusalCase{"RenderLongerThanAnAiffFileHolds",
+                    {"--render", "--output=@big.aiff", "--rate=192000", "--bits=32",
+                     "--duration=5700", "440"},
+                    "big.aiff: the render needs 4.4 GB and a .aiff file holds at most 4.3 GB "
+                    "(5591.0 s at --rate=192000 --bits=32): use .wav (RF64), .caf or .w64\n"},
         RefusalCase{"SweepRenderLargerThanTheDisk",
                     {"--render", "--output=@x.au", "35", "655", "/C:1000", "/S:300"},
                     "x.au: the render needs 17.9 TB and its file system has "},
