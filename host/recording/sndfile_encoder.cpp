@@ -35,6 +35,7 @@ bool SndfileEncoder::open(const std::string& path, int format, uint32_t sample_r
         errno = saved;
         return false;
     }
+    has_header_ = (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG;
     // A float outside [-1, 1] must never wrap around in an integer file.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     write_tags(tags);
@@ -75,7 +76,7 @@ bool SndfileEncoder::write(const float* samples, size_t frames) {
 }
 
 bool SndfileEncoder::update_header() {
-    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    if (has_header_) sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     return true;
 }
 

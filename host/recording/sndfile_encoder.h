@@ -29,6 +29,9 @@ private:
     void write_tags(const RecordingTags& tags);
 
     struct sf_private_tag* file_ = nullptr;
+    // Ogg has no header to bring up to date: each page stands on its own, and libsndfile's
+    // update would start the stream again (new header pages, the encoder reset).
+    bool has_header_ = false;
 };
 
 #endif

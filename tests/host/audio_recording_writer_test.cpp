@@ -271,6 +271,30 @@ TEST(RecordingWriter, HeaderIsBroughtUpToDateWhileTheFileIsStillOpen) {
     writer.close();
 }
 
+// Ogg has no header to update: the writer's updates while the file is open leave it one
+// stream, read back whole.
+class OggRecordingKeptOpen : public testing::TestWithParam<const char*> {};
+
+TEST_P(OggRecordingKeptOpen, ReadsBackWholeAfterTheHeaderUpdates) {
+    Scratch scratch;
+    std::string path = scratch.path(GetParam());
+    RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 48000, error)) << error;
+    std::vector<float> samples = ramp(4800);
+    const size_t pushes = 15;  // 1.5 s of sound over as long: the header is due several times
+    for (size_t i = 0; i < pushes; ++i) {
+        ASSERT_TRUE(writer.push_waiting(samples.data(), samples.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    writer.close();
+    ASSERT_FALSE(writer.failed()) << writer.error();
+    ReadBack back = read_back(path);
+    EXPECT_EQ(back.info.frames, (sf_count_t)(pushes * samples.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, OggRecordingKeptOpen, testing::Values("open.ogg", "open.opus"));
+
 TEST(RecordingWriter, CallbackSideNeverWaitsAndCountsWhatItDrops) {
     Scratch scratch;
     RecordingWriter writer;
