@@ -123,7 +123,10 @@ bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues,
     }
     std::string chunks = riff ? wav_chunks(within) : aiff_chunk(within);
     uint64_t at = size % 2 ? size + 1 : size;
-    if (at + chunks.size() - 8 > RIFF_LIMIT) return fail("the file would grow past 4 GiB");
+    if (at + chunks.size() - 8 > RIFF_LIMIT) {
+        fail("the file would grow past 4 GiB");
+        return true;  // as for RF64: said, and the recording is whole without them
+    }
     if (at > size) chunks.insert(chunks.begin(), '\0');
     std::string new_size;
     uint32_t body = (uint32_t)(size + chunks.size() - 8);

@@ -18,7 +18,8 @@ struct CuePoint {
 // Adds `cues` to the recording at `path` when it is a WAV or AIFF file (any other type is
 // left as it is and counts as done). False with "cannot add cue points to PATH: reason" in
 // `error` when the file cannot take them; the file is then unchanged. A WAV file past 4 GiB
-// (RF64) is left without them: true, with that said in `error`.
+// (RF64), or one the chunks would take past it, is left without them: true, with that said
+// in `error`.
 bool add_cue_points(const std::string& path, const std::vector<CuePoint>& cues, std::string& error);
 
 #endif

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -307,5 +309,58 @@ TEST(RecordingWriter, CallbackSideNeverWaitsAndCountsWhatItDrops) {
     EXPECT_EQ(writer.frames_written() + writer.frames_dropped(), pushes * samples.size());
     EXPECT_EQ(read_back(scratch.path("drop.wav")).samples.size(), writer.frames_written());
 }
+
+std::atomic<int> hook_calls{0};
+void count_hook_call(void) { hook_calls.fetch_add(1); }
+
+// The bound brought down from gigabytes to a few thousand frames: the same stop.
+const uint64_t SMALL_BOUND = 5000;
+
+struct FillCase {
+    const char* name;
+    bool live;      // handed in from the audio callback's side, which never waits
+    size_t frames;  // handed in
+};
+
+class RecordingAtItsBound : public testing::TestWithParam<FillCase> {};
+
+TEST_P(RecordingAtItsBound, StopsWholeAtTheLastFrameThatFitsAndSaysSoOnce) {
+    const FillCase c = GetParam();
+    Scratch scratch;
+    std::string path = scratch.path("full.aiff");
+    RecordingWriter writer(SMALL_BOUND);
+    hook_calls = 0;
+    writer.set_failure_hook(count_hook_call);
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 48000, error, 1 << 14)) << error;
+    EXPECT_EQ(writer.frame_limit(), SMALL_BOUND);
+    std::vector<float> samples = ramp(c.frames);
+    for (size_t at = 0; at < samples.size(); at += 1000) {
+        size_t frames = std::min<size_t>(1000, samples.size() - at);
+        if (c.live) {
+            writer.push_nonblocking(samples.data() + at, frames);
+        } else {
+            EXPECT_TRUE(writer.push_waiting(samples.data() + at, frames));
+        }
+    }
+    writer.close();
+    bool reached = c.frames >= SMALL_BOUND;
+    EXPECT_FALSE(writer.failed()) << writer.error();
+    EXPECT_EQ(writer.full(), reached);
+    EXPECT_EQ(hook_calls.load(), reached ? 1 : 0);
+    EXPECT_EQ(writer.frames_dropped(), 0u) << "what lies past the bound is not a loss";
+    size_t kept = std::min<size_t>(c.frames, SMALL_BOUND);
+    EXPECT_EQ(writer.frames_written(), kept);
+    samples.resize(kept);
+    EXPECT_TRUE(read_back(path).samples == samples) << "the file declares and holds what was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pushes, RecordingAtItsBound,
+    testing::Values(FillCase{"RenderPastTheBound", false, 12000},
+                    FillCase{"RenderToTheBound", false, SMALL_BOUND},
+                    FillCase{"RenderShortOfTheBound", false, SMALL_BOUND - 1},
+                    FillCase{"LivePastTheBound", true, 12000}),
+    [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

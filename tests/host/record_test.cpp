@@ -179,6 +179,11 @@ std::string scratch_file(const char* extension) {
     return std::string(path) + extension;
 }
 
+// `value` in `bytes` bytes, least significant first.
+void put_le(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += (char)(value >> (8 * i));
+}
+
 std::string contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -238,6 +243,37 @@ TEST(CuePointsRefused, AFileWhoseSizeIsNotItsHeadersIsLeftAsItWas) {
     EXPECT_FALSE(add_cue_points(path, {{0, "a"}}, error));
     EXPECT_NE(error.find("does not match"), std::string::npos) << error;
     EXPECT_EQ(contents(path), bytes);
+    remove(path.c_str());
+}
+
+// A whole file just short of 4 GiB (sparse: its samples take no room) that the chunks would
+// take past what its 32-bit sizes count: left as it was, said, and no failure of the file's.
+TEST(CuePointsRefused, AFileTheyWouldTakePast4GiBIsLeftWholeWithoutThem) {
+    std::string path = scratch_file(".wav");
+    const uint64_t size = uint64_t(1) << 32;
+    std::string header = "RIFF";
+    put_le(header, size - 8, 4);
+    header += "WAVEfmt ";
+    put_le(header, 16, 4);
+    put_le(header, 1, 2);  // PCM
+    put_le(header, 1, 2);  // mono
+    put_le(header, 8000, 4);
+    put_le(header, 16000, 4);
+    put_le(header, 2, 2);
+    put_le(header, 16, 2);
+    header += "data";
+    put_le(header, size - 44, 4);
+    std::ofstream(path, std::ios::binary) << header;
+    ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
+    std::string error;
+    EXPECT_TRUE(add_cue_points(path, {{0, "a"}, {100, "stop (esc)"}}, error));
+    EXPECT_NE(error.find("past 4 GiB"), std::string::npos) << error;
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ((uint64_t)after.st_size, size);
+    std::string head(header.size(), '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), (std::streamsize)head.size());
+    EXPECT_EQ(head, header);
     remove(path.c_str());
 }
 

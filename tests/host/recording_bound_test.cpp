@@ -1,16 +1,11 @@
 // The largest recording each file type can hold and declare: a render past it is refused
-// before anything is made, naming both sizes and the types that hold more; a recording that
-// reaches it stops there, whole.
+// before anything is made, naming both sizes and the types that hold more. (A recording that
+// reaches it stops there, whole: audio_recording_writer_test.)
 #include <stdint.h>
-#include <stdlib.h>
 
-#include <atomic>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include "recording/recording_target.h"
 #include "recording/recording_writer.h"
@@ -93,87 +88,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot write x.flac: the render needs 76800000000 samples and a .flac file "
                     "holds at most 68719476735 samples (357913.9 s at --rate=192000): use .wav "
                     "(RF64), .caf or .w64"}));
-
-std::atomic<int> hook_calls{0};
-void count_hook_call(void) { hook_calls.fetch_add(1); }
-
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/wavor-bound-XXXXXX";
-        folder_ = mkdtemp(pattern);
-    }
-    ~Scratch() { std::filesystem::remove_all(folder_); }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-private:
-    std::string folder_;
-};
-
-std::vector<float> ramp(size_t frames) {
-    std::vector<float> samples(frames);
-    for (size_t i = 0; i < frames; ++i) samples[i] = (float)((int)(i % 1000) - 500) / 1024.0f;
-    return samples;
-}
-
-std::vector<float> read_back(const std::string& path) {
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> samples((size_t)info.frames);
-    samples.resize((size_t)sf_readf_float(file, samples.data(), info.frames));
-    sf_close(file);
-    return samples;
-}
-
-// The bound brought down from gigabytes to a few thousand frames: the same stop.
-const uint64_t SMALL_BOUND = 5000;
-
-struct FillCase {
-    const char* name;
-    bool live;      // handed in from the audio callback's side, which never waits
-    size_t frames;  // handed in
-};
-
-class RecordingAtItsBound : public testing::TestWithParam<FillCase> {};
-
-TEST_P(RecordingAtItsBound, StopsWholeAtTheLastFrameThatFitsAndSaysSoOnce) {
-    const FillCase c = GetParam();
-    Scratch scratch;
-    std::string path = scratch.path("full.aiff");
-    RecordingWriter writer(SMALL_BOUND);
-    hook_calls = 0;
-    writer.set_failure_hook(count_hook_call);
-    std::string error;
-    ASSERT_TRUE(writer.open(path, 48000, error, 1 << 14)) << error;
-    EXPECT_EQ(writer.frame_limit(), SMALL_BOUND);
-    std::vector<float> samples = ramp(c.frames);
-    for (size_t at = 0; at < samples.size(); at += 1000) {
-        size_t frames = std::min<size_t>(1000, samples.size() - at);
-        if (c.live) {
-            writer.push_nonblocking(samples.data() + at, frames);
-        } else {
-            EXPECT_TRUE(writer.push_waiting(samples.data() + at, frames));
-        }
-    }
-    writer.close();
-    bool reached = c.frames >= SMALL_BOUND;
-    EXPECT_FALSE(writer.failed()) << writer.error();
-    EXPECT_EQ(writer.full(), reached);
-    EXPECT_EQ(hook_calls.load(), reached ? 1 : 0);
-    EXPECT_EQ(writer.frames_dropped(), 0u) << "what lies past the bound is not a loss";
-    size_t kept = std::min<size_t>(c.frames, SMALL_BOUND);
-    EXPECT_EQ(writer.frames_written(), kept);
-    samples.resize(kept);
-    EXPECT_TRUE(read_back(path) == samples) << "the file declares and holds what was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pushes, RecordingAtItsBound,
-    testing::Values(FillCase{"RenderPastTheBound", false, 12000},
-                    FillCase{"RenderToTheBound", false, SMALL_BOUND},
-                    FillCase{"RenderShortOfTheBound", false, SMALL_BOUND - 1},
-                    FillCase{"LivePastTheBound", true, 12000}),
-    [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
