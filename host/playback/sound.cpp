@@ -43,6 +43,7 @@ std::atomic<uint64_t> recording_first_frame{0};
 // The frames the recording takes at most: --duration's, or fewer where its file's type holds
 // fewer (UINT64_MAX: no end). Kept after the recording closes, for the record's stop.
 std::atomic<uint64_t> recording_frames_cap{UINT64_MAX};
+std::atomic<uint64_t> gate_closed_at{0};  // the clock of the speaker gate's last closing
 bool recording_failed_whole = false;
 // Where the tone started on the monotonic clock (moved on by every stop of the process).
 int64_t tone_start_wall_ns = 0;
@@ -181,6 +182,7 @@ bool sound_begin(const SoundOptions& chosen, std::string& error) {
 }
 
 void sound_end(void) {
+    sound_stop_recording();
     if (live) {
         // The gate closed just now is to be heard before the device goes.
         live->wait_rendered(sound_clock_now());
@@ -264,6 +266,17 @@ uint64_t sound_tone_started(void) {
     if (offline) offline->record_from_frame(first_frame);
     tone_start_ns.store(sound_now_ns(), std::memory_order_release);
     return clock;
+}
+
+void sound_gate_closed(uint64_t clock) { gate_closed_at.store(clock, std::memory_order_release); }
+
+void sound_stop_recording(void) {
+    // Offline nothing is rendered past the stop; live the device plays on a while, so the
+    // closing is heard, and the recording ends where the gate closed, as a --duration or a
+    // suspend ends it.
+    if (!live || !recording || tone_start_ns.load(std::memory_order_acquire) < 0) return;
+    int64_t frames = sound_recording_frame_at(gate_closed_at.load(std::memory_order_acquire));
+    recording->end_after((uint64_t)frames);
 }
 
 void sound_suspend(void) {

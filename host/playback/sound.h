@@ -32,6 +32,12 @@ uint64_t sound_clock_now(void);
 // Returns the timer clock to stamp the opening write with: the tone's first sample, where the
 // recording begins.
 uint64_t sound_tone_started(void);
+// The gate of the speaker closed, by a write stamped `clock`.
+void sound_gate_closed(uint64_t clock);
+// The run has stopped where the gate last closed: the recording ends at that frame, as the
+// record's stop row says, without the closing's tail or the silence the device plays after
+// it. Repeatable; sound_end does it too.
+void sound_stop_recording(void);
 
 // The times the device ran dry since the last call (for the record's rows). The end of the
 // run says how many times it did in all, unless every one was taken here with

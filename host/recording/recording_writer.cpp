@@ -356,8 +356,20 @@ size_t RecordingWriter::queued() const {
     return (size_t)(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
 }
 
+size_t RecordingWriter::writable() const {
+    size_t due = queued();
+    // Frames dropped on a full queue were handed in, and never reached its positions.
+    uint64_t end = end_after_.load(std::memory_order_acquire);
+    uint64_t dropped = frames_dropped_.load(std::memory_order_relaxed);
+    uint64_t end_position = end > dropped ? end - dropped : 0;
+    uint64_t tail = tail_.load(std::memory_order_acquire);
+    uint64_t before_end = end_position > tail ? end_position - tail : 0;
+    return before_end < due ? (size_t)before_end : due;
+}
+
 size_t RecordingWriter::take_within_limit(size_t frames) {
-    uint64_t left = frame_limit_ - frames_taken_;
+    uint64_t limit = std::min(frame_limit_, end_after_.load(std::memory_order_acquire));
+    uint64_t left = limit > frames_taken_ ? limit - frames_taken_ : 0;
     size_t take = frames < left ? frames : (size_t)left;
     frames_taken_ += take;
     return take;
@@ -393,7 +405,8 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
 float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
     room = 0;
     if (!is_open()) return nullptr;
-    uint64_t left = frame_limit_ - frames_taken_;
+    uint64_t limit = std::min(frame_limit_, end_after_.load(std::memory_order_acquire));
+    uint64_t left = limit > frames_taken_ ? limit - frames_taken_ : 0;
     if (left < frames) frames = (size_t)left;
     if (frames == 0) return nullptr;
     // A full ring is waited on until half of it is free (or all that is asked, if less):
@@ -521,7 +534,7 @@ void RecordingWriter::run() {
         // Whole chunks, straight from the ring, so the file takes few large writes and the
         // writer wakes once for many; the rest waits for more, unless the writer has waited a
         // whole poll for it or is stopping.
-        size_t due = queued();
+        size_t due = writable();
         if (!stop && !polled) due -= due % chunk_frames_;
         while (due > 0 && !failed()) {
             uint64_t tail = tail_.load(std::memory_order_relaxed);
@@ -549,7 +562,7 @@ void RecordingWriter::run() {
             if (stop) return;
         }
         keep_header_current();
-        if (stop && queued() == 0) return;
+        if (stop && writable() == 0) return;
         std::unique_lock<std::mutex> hold(wake_lock_);
         polled = !wake_writer_.wait_for(
             hold, WRITER_POLL, [this] { return stopping_.load() || queued() >= ring_frames_ / 2; });

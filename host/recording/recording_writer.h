@@ -90,6 +90,9 @@ public:
     // The file holds all its type can (recording_frame_limit): it is whole, nothing more is
     // written, and the failure hook has been called, for the run to end there.
     bool full() const { return full_.load(std::memory_order_acquire); }
+    // The run stopped after `frames` frames handed in: the recording ends there, and what
+    // was handed in after them is not written, even if it is already queued. Any thread.
+    void end_after(uint64_t frames) { end_after_.store(frames, std::memory_order_release); }
 
     // From the audio callback: never waits; whatever does not fit is dropped (and counted).
     void push_nonblocking(const float* samples, size_t frames);
@@ -145,6 +148,8 @@ private:
     // "cannot write PATH: why" for the encoder that did not open, which goes.
     std::string opening_failure(const std::string& path);
     size_t take_within_limit(size_t frames);
+    // The frames queued that may still be written: those before the end_after() frame.
+    size_t writable() const;
 
     std::string path_;
     RecordingTags tags_;
@@ -176,9 +181,10 @@ private:
     std::atomic<uint64_t> frames_dropped_{0};
     uint64_t frame_limit_ = UINT64_MAX;  // frames the recording may take
     uint64_t largest_frames_;
-    bool limited_by_type_ = false;       // frame_limit_ is what the file's type holds
+    bool limited_by_type_ = false;  // frame_limit_ is what the file's type holds
     std::atomic<bool> full_{false};
-    uint64_t frames_taken_ = 0;          // frames handed in so far (by the one producer)
+    uint64_t frames_taken_ = 0;                    // frames handed in so far (by the one producer)
+    std::atomic<uint64_t> end_after_{UINT64_MAX};  // frames handed in that the run kept
     mutable std::mutex error_lock_;
     std::string error_;
     std::atomic<void (*)(void)> failure_hook_{nullptr};

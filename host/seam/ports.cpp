@@ -6,10 +6,10 @@
 
 #include <atomic>
 
-#include "playback/sound.h"
-#include "platform.h"
-#include "sound/speaker.h"
 #include "pc/pc_speaker.h"
+#include "platform.h"
+#include "playback/sound.h"
+#include "sound/speaker.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ extern "C" void port_write(uint16_t port, uint8_t value) {
     sound_speaker().port_write(port, value, clock);
     if (port == SYSTEM_CONTROL_PORT && gate_open.exchange(opens) != opens) {
         (opens ? opened_clock : closed_clock).store(clock);
+        if (!opens) sound_gate_closed(clock);
     }
 }
 

@@ -6,8 +6,11 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include <sndfile.h>
 
 #include "audio_measure.h"
+#include "private_sound_server.h"
 #include "record_files.h"
 #include "sound_run.h"
 #include "wavor_session.h"
@@ -563,6 +567,101 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"Live48000", true, 48000, 16, "aiff", "/S:2"},
                     CutCase{"Live192000Float", true, 192000, 32, "aiff", "/S:2"}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// ---- A live stop: the recording ends where the record says ------------------------------
+
+enum class LiveSink { Paced, PipeWire };
+enum class LiveStop { Esc, SweepEnd, Signal };
+
+struct LiveStopCase {
+    const char* name;
+    LiveSink sink;
+    LiveStop stop;
+    std::vector<std::string> words;  // the run's own words after the record's
+};
+
+void PrintTo(const LiveStopCase& c, std::ostream* out) { *out << c.name; }
+
+class LiveStopEndsTheRecording : public testing::TestWithParam<LiveStopCase> {};
+
+// The device plays on after the stop, a latency's worth, so that the closing is heard: none
+// of that is in the recording. It ends at the stop row's frame, where the last label, the
+// stop's cue and the plot end too, and its last frames are the tone, not the silence after.
+TEST_P(LiveStopEndsTheRecording, AtTheStopRowsFrame) {
+    const LiveStopCase& c = GetParam();
+    std::unique_ptr<PrivateSoundServer> server;
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=none_such"};  // paced by the wall clock
+    if (c.sink == LiveSink::PipeWire) {
+        server = std::make_unique<PrivateSoundServer>();
+        ASSERT_TRUE(server->ready()) << server->why();
+        ASSERT_TRUE(server->add_sink("wavor_test", "wavor-test-sink")) << server->why();
+        env = server->env();
+    }
+    ScratchFolder folder;
+    std::string file = folder.path("k.wav"), log = folder.path("k.csv"),
+                labels = folder.path("k.txt"), plot = folder.path("k.svg");
+    std::vector<std::string> args = {
+        "--yes",         "--quiet", "--output=" + file, "--log=" + log, "--labels=" + labels,
+        "--plot=" + plot};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    auto run = e2e::WavorSession::with_pipe(e2e::Launch{args, env});
+    e2e::ExitStatus expected = e2e::ExitStatus::code(0);
+    if (c.stop != LiveStop::SweepEnd) {
+        run->pause(std::chrono::milliseconds(1200));
+        if (c.stop == LiveStop::Esc) run->send("\x1b");
+        if (c.stop == LiveStop::Signal) {
+            run->signal(SIGTERM);
+            expected = e2e::ExitStatus::signal(SIGTERM);
+        }
+    }
+    ASSERT_EQ(run->wait_exit(std::chrono::seconds(10)), expected) << run->errors();
+
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    const long long frames = (long long)recording.samples.size();
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_GE(rows.size(), 2u);
+    const Row& stop = rows.back();
+    EXPECT_EQ(stop.at("event"), "stop");
+    const char* why[] = {"esc", "sweep_end", "signal"};
+    EXPECT_EQ(stop.at("why"), why[(int)c.stop]);
+    EXPECT_EQ(atoll(stop.at("frame").c_str()), frames)
+        << "the file is longer by " << frames - atoll(stop.at("frame").c_str());
+
+    std::vector<Label> marks = parse_labels(read_text(labels));
+    ASSERT_EQ(marks.size(), rows.size() - 1);
+    EXPECT_NEAR(marks.back().end, (double)frames / 48000, 0.5 / 48000);
+    std::vector<Cue> cues = read_cues(file);
+    ASSERT_EQ(cues.size(), rows.size());
+    EXPECT_EQ(cues.back().frame, (uint32_t)frames);
+    std::vector<double> corners = plot_corner_seconds(read_text(plot));
+    ASSERT_FALSE(corners.empty());
+    EXPECT_NEAR(corners.back(), (double)frames / 48000, 0.01);
+
+    // The tone sounds up to the stop: a 40 Hz or 21 Hz square wave is nowhere near zero for
+    // a whole millisecond.
+    ASSERT_GT(frames, 48);
+    float loudest = 0;
+    for (long long i = frames - 48; i < frames; ++i)
+        loudest = std::max(loudest, fabsf(recording.samples[(size_t)i]));
+    EXPECT_GT(loudest, 0.1f);
+}
+
+const std::vector<std::string> SWEEP_OF_TWO = {"--sweep=20:21", "--hold=0.3", "--count=1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LiveStopEndsTheRecording,
+    testing::Values(
+        LiveStopCase{"PacedEsc", LiveSink::Paced, LiveStop::Esc, {"40"}},
+        LiveStopCase{"PacedEscLatency200", LiveSink::Paced, LiveStop::Esc, {"--latency=200", "40"}},
+        LiveStopCase{"PacedSweepEnd", LiveSink::Paced, LiveStop::SweepEnd, SWEEP_OF_TWO},
+        LiveStopCase{"PacedSignal", LiveSink::Paced, LiveStop::Signal, {"40"}},
+        LiveStopCase{"PipeWireEsc", LiveSink::PipeWire, LiveStop::Esc, {"40"}},
+        LiveStopCase{
+            "PipeWireEscLatency100", LiveSink::PipeWire, LiveStop::Esc, {"--latency=100", "40"}},
+        LiveStopCase{"PipeWireSweepEnd", LiveSink::PipeWire, LiveStop::SweepEnd, SWEEP_OF_TWO},
+        LiveStopCase{"PipeWireSignal", LiveSink::PipeWire, LiveStop::Signal, {"40"}}),
+    [](const testing::TestParamInfo<LiveStopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sound_e2e

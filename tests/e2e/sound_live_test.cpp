@@ -34,22 +34,25 @@ double swing_at_end(const std::vector<float>& samples, double seconds, double ra
 }
 
 // The recording holds exactly what the callback gave the device, from the tone's first edge
-// on. The device plays silence while the pages show, before the tone; after it stand SDL's
-// buffers of silence while it closes the device, all 0, or, when --duration ended the
-// recording (`until_esc`), what the device went on to play after the Esc.
+// to the stop. The device plays silence while the pages show, before the tone; after the stop
+// it plays the closing edge (at most its band-limited kernel) and then SDL's buffers of
+// silence while it closes the device, all 0, or, when --duration ended the recording
+// (`until_esc`), what the device went on to play until the Esc.
 void expect_recording_is_what_was_played(const std::vector<float>& recorded,
                                          const std::vector<float>& played, bool until_esc) {
+    const size_t CLOSING_FRAMES = 48;
     ASSERT_FALSE(recorded.empty());
-    ASSERT_LE(recorded.size(), played.size());
-    size_t extra = played.size() - recorded.size();
+    ASSERT_LE(recorded.size() + CLOSING_FRAMES, played.size());
+    size_t extra = played.size() - recorded.size() - CLOSING_FRAMES;
     size_t silence = std::min(leading_zeros(played), extra);
     EXPECT_LE(extra - silence, 4096u);
     // The recording itself may begin with a few zeros: the tone starts within the last ones.
     bool found = false;
     for (size_t offset = silence; !found; --offset) {
         found = std::equal(recorded.begin(), recorded.end(), played.begin() + (long)offset) &&
-                (until_esc || std::all_of(played.begin() + (long)(offset + recorded.size()),
-                                          played.end(), [](float x) { return x == 0.0f; }));
+                (until_esc ||
+                 std::all_of(played.begin() + (long)(offset + recorded.size() + CLOSING_FRAMES),
+                             played.end(), [](float x) { return x == 0.0f; }));
         if (offset == 0 || silence - offset >= 4096) break;
     }
     EXPECT_TRUE(found) << "the recording (" << recorded.size()

@@ -1,6 +1,7 @@
 // The lowest tone the keys reach, played live and recorded: typed down from 35 Hz to 18.21 Hz
-// in a terminal, the square wave still holds flat, symmetric levels over its long half-cycles,
-// and once Esc closes the gate the recording is digital zero.
+// in a terminal, the square wave still holds flat, symmetric levels over its long half-cycles
+// up to the end of the recording, where Esc closed the gate, and from the closing edge on the
+// device plays digital zero.
 #include <math.h>
 
 #include <algorithm>
@@ -22,10 +23,10 @@ const int RATE = 48000;
 
 TEST(LiveSound, KeysDownTo18HzKeepTheSquareFlatAndTheStopSilent) {
     sound_e2e::ScratchFolder folder;
-    std::string file = folder.path("low.wav");
+    std::string file = folder.path("low.wav"), device = folder.path("device.raw");
     auto run =
         WavorSession::in_terminal(Launch{{"--yes", "--bits=32", "--output=" + file, "35"},
-                                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}});
+                                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device}});
     ASSERT_TRUE(run->wait_for("Frequency requested= 35 Hz")) << run->output();
     ASSERT_TRUE(run->wait_for("\n"));
     // 35 - 10 - 6 * 1 - 7 * 0.1 - 9 * 0.01 = 18.21 Hz, each key once the last has been heard.
@@ -46,13 +47,17 @@ TEST(LiveSound, KeysDownTo18HzKeepTheSquareFlatAndTheStopSilent) {
     const std::vector<float>& x = recording.samples;
     ASSERT_GT(x.size(), size_t(5 * RATE / 2));
 
-    // The stop: from the closing edge on, exact zero to the end of the file.
-    size_t last = x.size();
-    while (last > 0 && x[last - 1] == 0.0f) --last;
-    ASSERT_LT(last + RATE / 100, x.size()) << "no silence recorded after the stop";
-    size_t edge = last;
-    while (edge > 0 && fabs(x[edge - 1]) < 0.3f) --edge;
-    EXPECT_LE(last - edge, 50u);  // the band-limited step's half, and nothing after it
+    // The stop: the device plays on from the closing edge, exact zero from its kernel's end.
+    std::vector<float> played = sound_e2e::read_raw_floats(device);
+    size_t last = played.size();
+    while (last > 0 && played[last - 1] == 0.0f) --last;
+    ASSERT_LT(last + RATE / 100, played.size()) << "no silence played after the stop";
+    size_t closing = last;
+    while (closing > 0 && fabs(played[closing - 1]) < 0.3f) --closing;
+    EXPECT_LE(last - closing, 50u);  // the band-limited step's half, and nothing after it
+    // The recording ends where the gate closed: on the tone's level, the closing not in it.
+    const size_t edge = x.size();
+    EXPECT_GT(fabs(x[edge - 1]), 0.3f);
 
     // The last two seconds before the stop are all 18.21 Hz: divisor 65523, odd.
     const double period = 65523.0 * RATE / TIMER_HZ;

@@ -302,7 +302,7 @@ TEST_P(WaysOut, LeavesNothingBehind) {
         EXPECT_FALSE(std::filesystem::exists(file)) << "a run that never sounded made " << file;
         return;
     }
-    // The recording: complete, exactly what the device played, ending quiet.
+    // The recording: complete, exactly what the device played up to the stop.
     Recording recording = read_recording(file);
     ASSERT_TRUE(recording.opened) << sf_strerror(nullptr);
     EXPECT_EQ(recording.sample_rate, RATE);
@@ -312,17 +312,25 @@ TEST_P(WaysOut, LeavesNothingBehind) {
         // The suspend is no part of the recording: it leaves out the closing gate and the
         // quiet periods (320 frames each) played after it before the device pauses, at most
         // five counted from where the run paused, and while the device is paused SDL plays
-        // silence of its own, a few of its buffers of 256 at most.
-        EXPECT_GE(recording.samples.size() + 5 * 320 + 4 * 256 + sound_e2e::leading_zeros(played),
-                  played.size());
+        // silence of its own, a few of its buffers of 256 at most. The stop leaves out the
+        // same: the closing gate and what the device plays after it until it closes.
+        EXPECT_GE(
+            recording.samples.size() + 2 * (5 * 320 + 4 * 256) + sound_e2e::leading_zeros(played),
+            played.size());
     } else {
-        size_t pages = played.size() - recording.samples.size();
-        EXPECT_GE(sound_e2e::leading_zeros(played), pages);
+        // The recording ends at the stop; the device plays on with the closing edge (at most
+        // its band-limited kernel) and silence.
+        const size_t closing = 48;
+        size_t pages =
+            sound_e2e::leading_zeros(played) - sound_e2e::leading_zeros(recording.samples);
+        ASSERT_LE(pages + recording.samples.size() + closing, played.size());
         EXPECT_TRUE(std::equal(recording.samples.begin(), recording.samples.end(),
                                played.begin() + (long)pages))
             << "the recording is what the device played after the pages";
+        std::vector<float> after(
+            played.begin() + (long)(pages + recording.samples.size() + closing), played.end());
+        EXPECT_LT(swing(after), 0.05) << "the device played on quiet after the stop";
     }
-    EXPECT_LT(swing(recording.samples, 0.005), 0.05);
 }
 
 const Expected ENDS_QUIETLY_AT_A_PAGE = {ExitStatus::code(0), false, nullptr};
