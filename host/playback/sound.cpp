@@ -338,13 +338,16 @@ int64_t sound_now_ns(void) {
     return ns_of_clock(run_clocks_at(sound_clock_now()));
 }
 
-int64_t sound_run_ns_at(uint64_t clock) {
-    if (offline) {
-        // A render's writes fall on frame boundaries, stamped with clocks rounded down: its
-        // time is counted in whole frames, so a hold of 3.01 s is exactly that.
-        return (int64_t)mul_div_floor(frame_of_clock(clock), NS_PER_SECOND, options.rate);
-    }
-    return (int64_t)mul_div_nearest(run_clocks_at(clock), NS_PER_SECOND, TIMER_CLOCK_HZ);
+// The speaker's frames before the one in which a write stamped `clock` is heard, less those
+// a pause left out.
+static uint64_t run_frames_at(uint64_t clock) {
+    return frame_of_clock(clock) - frames_paused_before(clock);
+}
+
+int64_t sound_run_ns_between(uint64_t from_clock, uint64_t to_clock) {
+    uint64_t from = run_frames_at(from_clock), to = run_frames_at(to_clock);
+    if (to < from) return -(int64_t)mul_div_floor(from - to, NS_PER_SECOND, options.rate);
+    return (int64_t)mul_div_floor(to - from, NS_PER_SECOND, options.rate);
 }
 
 int64_t sound_tone_start_ns(void) { return tone_start_ns.load(std::memory_order_acquire); }

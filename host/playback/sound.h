@@ -59,8 +59,12 @@ void sound_resume(void);
 // The run's time (the run clock, see base/run_clock.h): the rendered audio offline; live, the
 // device's clock (or the paced one) less what a suspend took out. 0 until the tone starts.
 int64_t sound_now_ns(void);
-// The run's time at which a port write stamped `clock` is heard.
-int64_t sound_run_ns_at(uint64_t clock);
+// The run's time from where a port write stamped `from_clock` is heard to where one stamped
+// `to_clock` is, in the speaker's whole frames less those a pause left out, live as in a
+// render (whose writes fall on frame boundaries): a hold of 3.01 s is exactly that, and the
+// time between two frames of the recording is exactly their distance over the rate. Still
+// answers after sound_end.
+int64_t sound_run_ns_between(uint64_t from_clock, uint64_t to_clock);
 // When the tone first started, in sound_now_ns's time; -1 before.
 int64_t sound_tone_start_ns(void);
 // How long the tone has sounded since it first started (-1 before): in the audio's own time,

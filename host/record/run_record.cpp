@@ -55,9 +55,7 @@ Record record;
 std::recursive_mutex record_lock;
 
 // The run's time since the first tone.
-int64_t since_first_ns(uint64_t clock) {
-    return sound_run_ns_at(clock) - sound_run_ns_at(record.first_clock);
-}
+int64_t since_first_ns(uint64_t clock) { return sound_run_ns_between(record.first_clock, clock); }
 
 int64_t utc_at(uint64_t clock) {
     return record.offline ? record.first_utc_ns + since_first_ns(clock) : host_time_now_ns();
@@ -125,9 +123,10 @@ void end_last_tone(uint64_t end_clock) {
     record.labels.write(
         label_line(label_seconds(start_clock), label_seconds(end_clock), tone_text(tone.divisor)));
     if (!record.options.plot.empty()) {
-        PlotStep step = {(double)tone.since_ns / NS_PER_SECOND, (double)end_ns / NS_PER_SECOND,
-                         (double)TIMER_CLOCK_HZ / (tone.divisor == 0 ? 65536.0 : (double)tone.divisor),
-                         tone.event == RowEvent::Turn};
+        PlotStep step = {
+            (double)tone.since_ns / NS_PER_SECOND, (double)end_ns / NS_PER_SECOND,
+            (double)TIMER_CLOCK_HZ / (tone.divisor == 0 ? 65536.0 : (double)tone.divisor),
+            tone.event == RowEvent::Turn};
         record.plot_steps.append(&step, sizeof step);
     }
 }

@@ -57,6 +57,15 @@ std::string six_decimals(double value) {
     return text;
 }
 
+// A frame's time in seconds, to the microsecond (half a microsecond rounds up), worked out in
+// whole numbers.
+std::string frame_seconds_text(long long frame, long long rate) {
+    long long micros = (frame * 1000000 + rate / 2) / rate;
+    char text[32];
+    snprintf(text, sizeof text, "%lld.%06lld", micros / 1000000, micros % 1000000);
+    return text;
+}
+
 const std::regex UTC_FORMAT(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
 
 // ---- A rendered sweep: log, labels, cue points and the sound agree ----------------------
@@ -568,6 +577,49 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"Live192000Float", true, 192000, 32, "aiff", "/S:2"}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
+// ---- A render stopped by a signal -------------------------------------------------------
+
+// A fast sweep rendered until SIGINT, which comes in the middle of it: the render is noticed
+// to be over at the key test right after a step, yet the record ends on the last tone the
+// file holds. Every row's time is its frame's, the stop's too; no tone of zero length ends
+// the log or the labels (the cues are made from the log's rows, more of them here than a
+// reader takes).
+TEST(RecordRenderSignal, EndsOnTheLastToneTheFileHolds) {
+    ScratchFolder folder;
+    std::string file = folder.path("s.wav"), log = folder.path("s.csv"),
+                labels = folder.path("s.txt");
+    SoundRun run{{"--render", "--quiet", "--rate=8000", "--output=" + file, "--log=" + log,
+                  "--labels=" + labels, "--sweep=20:30:0.01", "--hold=0.05", "--count=400"}};
+    run.signal_number = SIGINT;
+    run.signal_after = std::chrono::milliseconds(150);
+    SoundResult result = run_wavor(run);
+    ASSERT_EQ(result.killed_by, SIGINT) << result.errors;
+    Recording recording = read_recording(file);
+    ASSERT_TRUE(recording.opened);
+    const long long frames = (long long)recording.samples.size();
+
+    std::vector<Row> rows = parse_csv(read_text(log));
+    ASSERT_GE(rows.size(), 3u) << "the signal came after the sweep's first step";
+    const Row& stop = rows.back();
+    EXPECT_EQ(stop.at("event"), "stop");
+    EXPECT_EQ(stop.at("why"), "signal");
+    EXPECT_EQ(atoll(stop.at("frame").c_str()), frames);
+    for (const Row& row : rows)
+        ASSERT_EQ(row.at("seconds"), frame_seconds_text(atoll(row.at("frame").c_str()), 8000))
+            << row.at("event") << " at frame " << row.at("frame");
+    const Row& last_tone = rows[rows.size() - 2];
+    EXPECT_LT(atoll(last_tone.at("frame").c_str()), frames)
+        << "a " << last_tone.at("event") << " to " << last_tone.at("requested_hz")
+        << " Hz that never sounded";
+    EXPECT_EQ(stop.at("requested_hz"), last_tone.at("requested_hz"));
+    EXPECT_EQ(stop.at("count"), last_tone.at("count"));
+
+    std::vector<Label> marks = parse_labels(read_text(labels));
+    ASSERT_EQ(marks.size(), rows.size() - 1);
+    EXPECT_LT(marks.back().start, marks.back().end);
+    EXPECT_NEAR(marks.back().end, (double)frames / 8000, 0.5 / 8000);
+}
+
 // ---- A live stop: the recording ends where the record says ------------------------------
 
 enum class LiveSink { Paced, PipeWire };
@@ -627,6 +679,11 @@ TEST_P(LiveStopEndsTheRecording, AtTheStopRowsFrame) {
     EXPECT_EQ(stop.at("why"), why[(int)c.stop]);
     EXPECT_EQ(atoll(stop.at("frame").c_str()), frames)
         << "the file is longer by " << frames - atoll(stop.at("frame").c_str());
+
+    // Each row's time is its frame's, as the labels' are.
+    for (const Row& row : rows)
+        EXPECT_EQ(row.at("seconds"), frame_seconds_text(atoll(row.at("frame").c_str()), 48000))
+            << row.at("event");
 
     std::vector<Label> marks = parse_labels(read_text(labels));
     ASSERT_EQ(marks.size(), rows.size() - 1);
@@ -793,6 +850,7 @@ TEST(RecordLiveKeys, FramesNameTheLiveRecordingsFrames) {
         long long from = atoll(rows[i].at("frame").c_str()),
                   to = atoll(rows[i + 1].at("frame").c_str());
         EXPECT_EQ(cues[i].frame, (uint32_t)from);
+        EXPECT_EQ(rows[i].at("seconds"), sound_e2e::frame_seconds_text(from, 48000));
         ASSERT_GT(to - from, 4000);
         ASSERT_LE((size_t)to, recording.samples.size());
         // The tone is there from the frame named to the next: measured over its middle.
