@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct Record {
     RecordSpool cues;        // each cue point: its frame, its text's length, its text
     uint64_t (*gate_closed_clock)(void) = nullptr;
     bool suspended = false;  // a suspend row written, its resume not yet
+    // A render notices a signal at the key test right after a step, and stops there: a tone
+    // after the first waits to be written until it has sounded (a later row is written, or
+    // the stop comes after its start), so one the file does not hold is not in its record.
+    bool tone_row_waits = false;
+    ToneRow tone_before;  // the tone it followed, and when that ended
+    int64_t tone_before_end_ns = -1;
 };
 
 Record record;
@@ -96,7 +103,17 @@ bool names_a_tone(RowEvent event) {
 // file its type holds) cut (the hold that it fell in may sound on), else never.
 uint64_t record_end_clock(void) { return sound_duration_end_clock(); }
 
+void add_row(const ToneRow& row);
+
+// The tone waiting has sounded: its row is written.
+void write_waiting_tone(void) {
+    if (!record.tone_row_waits) return;
+    record.tone_row_waits = false;
+    add_row(record.last_tone);
+}
+
 void add_row(const ToneRow& row) {
+    write_waiting_tone();
     record.log.write(log_line(record.log_format, row));
     // A cue point for each tone and the stop: what the recording holds from there.
     if (row.frame >= 0 && (names_a_tone(row.event) || row.event == RowEvent::Stop)) {
@@ -144,6 +161,15 @@ RowEvent row_event(ToneEventKind kind) {
 void write_stop(uint64_t closed_clock, uint16_t key, StopCause why, int32_t count) {
     if (!record.started || record.stopped) return;
     record.stopped = true;
+    if (record.tone_row_waits &&
+        since_first_ns(std::min(closed_clock, record_end_clock())) <= record.last_tone.since_ns) {
+        // The tone waiting never sounded: the record ends with the one before, as the file does.
+        record.tone_row_waits = false;
+        record.last_tone = record.tone_before;
+        record.last_tone_end_ns = record.tone_before_end_ns;
+        --record.tones;
+        count = record.last_tone.count;
+    }
     const ToneRow last = record.last_tone;
     uint64_t start_clock = last.clock + record.first_clock;
     if (closed_clock > record_end_clock()) {
@@ -293,7 +319,14 @@ void run_record_tone(const ToneEvent& event, uint64_t opened_clock, uint64_t clo
     row.requested = event.requested;
     row.divisor = event.divisor;
     row.count = event.cnt;
-    add_row(row);
+    write_waiting_tone();
+    record.tone_row_waits = record.offline && record.has_tone;
+    if (record.tone_row_waits) {
+        record.tone_before = record.last_tone;
+        record.tone_before_end_ns = record.last_tone_end_ns;
+    } else {
+        add_row(row);
+    }
     record.last_tone = row;
     record.has_tone = true;
     record.last_tone_end_ns = -1;
