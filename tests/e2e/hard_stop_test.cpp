@@ -59,9 +59,11 @@ TEST_P(HardStop, KilledLiveRecordingKeepsAllButTheLastSecond) {
     EXPECT_LE(kept, sounded + 0.5);
 }
 
-// A sweep rendered as fast as it goes, killed after 2.5 s (a second of it for the start of a
-// slow, instrumented build). Every report line is printed as its tone starts, so the lines seen
-// tell how much sound had been rendered by when.
+// A sweep rendered as fast as it goes, killed 1.3 s after its third report line (at 2.5 s at
+// the latest, for the start of a slow, instrumented build). Every report line is printed as its
+// tone starts, so the lines seen tell how much sound had been rendered by when. The tones are
+// high, so every second of sound costs the renderer its most steps: a fast build takes several
+// seconds for the day and is killed well before.
 TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     const double HOLD_S = 10;
     sound_e2e::ScratchFolder folder;
@@ -69,15 +71,18 @@ TEST_P(HardStop, KilledRenderKeepsAllButTheLastSecond) {
     auto start = Clock::now();
     auto run = WavorSession::with_pipe(
         // Sweeping on for a day: no machine renders it all before the kill.
-        Launch{{"--render", "--rate=8000", "--duration=86400", "--output=" + file, "35", "655",
-                "/S:10", "/C:-1"}});
+        Launch{{"--render", "--rate=8000", "--duration=86400", "--output=" + file, "600",
+                "655", "/S:10", "/C:-1"}});
     run->close_input();
     // (wall time, report lines seen by then)
     std::vector<std::pair<double, size_t>> progress;
+    double third_line_at = -1;
     while (Clock::now() - start < 2500ms && run->running()) {
         run->pause(20ms);
-        progress.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(),
-                              report_lines(run->output()).size());
+        double now = std::chrono::duration<double>(Clock::now() - start).count();
+        progress.emplace_back(now, report_lines(run->output()).size());
+        if (third_line_at < 0 && progress.back().second >= 3) third_line_at = now;
+        if (third_line_at >= 0 && now >= third_line_at + 1.3) break;
     }
     double killed_at = std::chrono::duration<double>(Clock::now() - start).count();
     run->signal(SIGKILL);
