@@ -46,7 +46,16 @@ bool start_subsystem(std::string& error) {
 
 }  // namespace
 
+// SDL keeps a little storage (its last error) for each thread that calls it, and frees it by
+// itself only for threads it made: for ours (a lost device is tried again from one), at the
+// thread's exit.
+struct SdlThreadStorage {
+    ~SdlThreadStorage() { SDL_TLSCleanup(); }
+};
+
 bool audio_driver_begin(std::string& error, const std::string& driver) {
+    thread_local SdlThreadStorage freed_at_exit;
+    (void)freed_at_exit;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "wavor");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
