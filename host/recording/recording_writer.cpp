@@ -367,9 +367,13 @@ size_t RecordingWriter::writable() const {
     return before_end < due ? (size_t)before_end : due;
 }
 
-size_t RecordingWriter::take_within_limit(size_t frames) {
+uint64_t RecordingWriter::frames_left() const {
     uint64_t limit = std::min(frame_limit_, end_after_.load(std::memory_order_acquire));
-    uint64_t left = limit > frames_taken_ ? limit - frames_taken_ : 0;
+    return limit > frames_taken_ ? limit - frames_taken_ : 0;
+}
+
+size_t RecordingWriter::take_within_limit(size_t frames) {
+    uint64_t left = frames_left();
     size_t take = frames < left ? frames : (size_t)left;
     frames_taken_ += take;
     return take;
@@ -405,8 +409,7 @@ bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
 float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
     room = 0;
     if (!is_open()) return nullptr;
-    uint64_t limit = std::min(frame_limit_, end_after_.load(std::memory_order_acquire));
-    uint64_t left = limit > frames_taken_ ? limit - frames_taken_ : 0;
+    uint64_t left = frames_left();
     if (left < frames) frames = (size_t)left;
     if (frames == 0) return nullptr;
     // A full ring is waited on until half of it is free (or all that is asked, if less):

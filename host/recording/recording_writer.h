@@ -147,6 +147,8 @@ private:
     WriteWait writes_wait();
     // "cannot write PATH: why" for the encoder that did not open, which goes.
     std::string opening_failure(const std::string& path);
+    // Frames the recording may still take: up to its type's limit and the run's stop.
+    uint64_t frames_left() const;
     size_t take_within_limit(size_t frames);
     // The frames queued that may still be written: those before the end_after() frame.
     size_t writable() const;
