@@ -1,52 +1,23 @@
 #include "pc/band_limited_buffer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "contract.h"
+#include "pc/band_limited_kernel.h"
 
 namespace {
 
-// The kernel: a sinc cut off at CUTOFF of the sample rate, under a Kaiser window of shape
-// KAISER_BETA. Its stopband starts at half the sample rate and lies below -120 dB, so steps
-// leave nothing that folds back into the audible band.
-constexpr double CUTOFF = 0.42;
-constexpr double KAISER_BETA = 12.0;
-constexpr int STEPS_PER_PHASE = 8;  // integration steps per table phase
-
-constexpr int WIDTH = BandLimitedBuffer::KERNEL_WIDTH;
-constexpr int PHASES = BandLimitedBuffer::PHASES;
-constexpr int TAPS = BandLimitedBuffer::TAPS;
-constexpr int CENTRE_TAP = TAPS / 2;
-// One level in fixed point: every row of taps sums to exactly this.
-constexpr int64_t UNIT = int64_t(1) << 30;
+constexpr int PHASES = KernelTable::PHASES;
+constexpr int TAPS = KernelTable::TAPS;
+constexpr int CENTRE_TAP = KernelTable::CENTRE_TAP;
+constexpr int64_t UNIT = KernelTable::UNIT;
 // A position's fraction of a sample: PHASE_BITS pick the table's row, the FRACTION_BITS below
 // them how far it is to the next row.
 constexpr int PHASE_BITS = 8;
 constexpr int FRACTION_BITS = 16;
 constexpr int FINE_BITS = PHASE_BITS + FRACTION_BITS;
 static_assert(PHASES == 1 << PHASE_BITS);
-
-double bessel_i0(double x) {
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 100; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-17) break;
-    }
-    return sum;
-}
-
-// The kernel's impulse response at `x` samples from its start (0 .. WIDTH).
-double impulse(double x) {
-    double u = 2.0 * CUTOFF * (x - WIDTH / 2.0);
-    double sinc = u == 0.0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
-    double r = 2.0 * x / WIDTH - 1.0;
-    static const double window_peak = bessel_i0(KAISER_BETA);  // the same for every x
-    double window = bessel_i0(KAISER_BETA * std::sqrt(std::max(0.0, 1.0 - r * r))) / window_peak;
-    return sinc * window;
-}
 
 // `clocks` * `sample_rate` as whole samples and a remainder in clocks times the sample rate.
 // The product fits 64 bits for the first years of a run, where the divide is the processor's own.
@@ -63,61 +34,8 @@ SamplePosition sample_position(uint64_t clocks, uint32_t sample_rate, uint64_t c
             static_cast<uint64_t>(position % clock_rate)};
 }
 
-// The band-limited step g(x) rises from 0 at x = 0 to 1 at x = WIDTH. A step at a fraction f
-// past sample i adds g(k - f) - g(k - 1 - f) to sample i + k, k = 1 .. TAPS: row f of the table.
-// Rows are tabled for f = p / PHASES, p = 0 .. PHASES, and interpolated between.
-struct KernelTable {
-    int32_t rows[PHASES + 1][TAPS];
-    double peak;             // the step's highest value
-    double total_variation;  // the sum of its rises and falls
-
-    KernelTable() {
-        const int grid = WIDTH * PHASES;
-        std::vector<double> step(grid + 1, 0.0);
-        const double h = 1.0 / (PHASES * STEPS_PER_PHASE);
-        double sum = 0.0;
-        double previous = impulse(0.0);
-        for (int j = 1; j <= grid; ++j) {
-            for (int s = 1; s <= STEPS_PER_PHASE; ++s) {
-                double value = impulse(((j - 1) * STEPS_PER_PHASE + s) * h);
-                sum += 0.5 * (previous + value) * h;  // trapezoids
-                previous = value;
-            }
-            step[j] = sum;
-        }
-        peak = 0.0;
-        total_variation = 0.0;
-        for (int j = 0; j <= grid; ++j) {
-            step[j] /= sum;
-            peak = std::max(peak, step[j]);
-            if (j > 0) total_variation += std::fabs(step[j] - step[j - 1]);
-        }
-        // A level path within [-1, 1] reads at most total_variation levels (and the taps' rounding
-        // adds a few units per step): below two levels it stays within 2^31 in fixed point.
-        CONTRACT(total_variation < 1.95, "the band-limited level of the speaker fits 32 bits");
-        auto g = [&](int index) { return index <= 0 ? 0.0 : index >= grid ? 1.0 : step[index]; };
-
-        for (int p = 0; p <= PHASES; ++p) {
-            int64_t row_sum = 0;
-            for (int k = 1; k <= TAPS; ++k) {
-                double tap = g(k * PHASES - p) - g((k - 1) * PHASES - p);
-                rows[p][k - 1] = static_cast<int32_t>(std::llround(tap * UNIT));
-                row_sum += rows[p][k - 1];
-            }
-            // Each row adds exactly one level, so the integrated level never drifts.
-            rows[p][CENTRE_TAP] += static_cast<int32_t>(UNIT - row_sum);
-            for (int k = 0; k < TAPS; ++k)
-                CONTRACT(std::abs(rows[p][k]) < UNIT - TAPS,
-                         "a tap, and so one between two rows, is less than one level");
-        }
-    }
-};
-
-// The table depends on the constants alone: one for every buffer, computed at first use.
-const KernelTable& kernel() {
-    static const KernelTable table;
-    return table;
-}
+// The taps, the same for every buffer, kept as data (pc/band_limited_kernel.h).
+const KernelTable& kernel() { return BAND_LIMITED_KERNEL; }
 
 // The sample loops below are compiled three times on x86-64: for any processor, for one with
 // AVX2 (eight lanes at once) and for one with AVX-512 as well (fewer steps to move lanes and to
@@ -214,7 +132,6 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
       spans_((capacity + TAPS) / (TAPS + 1) + 2) {
     CONTRACT(clock_rate > 0 && clock_rate < (uint64_t(1) << 32),
              "a remainder in clocks, FINE_BITS further on, fits 64 bits");
-    kernel();
 }
 
 double BandLimitedBuffer::step_peak() { return kernel().peak; }
