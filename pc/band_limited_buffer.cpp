@@ -12,6 +12,8 @@ constexpr int PHASES = KernelTable::PHASES;
 constexpr int TAPS = KernelTable::TAPS;
 constexpr int CENTRE_TAP = KernelTable::CENTRE_TAP;
 constexpr int64_t UNIT = KernelTable::UNIT;
+// A gap between two kernels' spans this short, or shorter, is read as part of them.
+constexpr uint64_t SHORT_GAP = 16;
 // A position's fraction of a sample: PHASE_BITS pick the table's row, the FRACTION_BITS below
 // them how far it is to the next row.
 constexpr int PHASE_BITS = 8;
@@ -195,10 +197,12 @@ void BandLimitedBuffer::add_step(uint64_t clock, int delta) {
 }
 
 void BandLimitedBuffer::note_span(uint64_t begin) {
-    // Steps come in time order, so a kernel begins at or after the last one began.
+    // Steps come in time order, so a kernel begins at or after the last one began. A gap of a
+    // few samples is summed with the spans on either side of it: summing its zeros costs less
+    // than ending one span and starting the next.
     if (span_count_ > 0) {
         Span& last = spans_[span_index(span_head_ + span_count_ - 1)];
-        if (begin <= last.end) {
+        if (begin <= last.end + SHORT_GAP) {
             last.end = begin + TAPS;
             return;
         }
