@@ -25,7 +25,9 @@ bool (*esc_typed_check)(void) = nullptr;
 // something to drain (it looks a hundred times a second of sound, in a render too).
 std::atomic<bool> woken{false};
 // When the main thread last looked for signals (it does every few milliseconds): an outside
-// stop, which nothing sees coming, began about then.
+// stop, which nothing sees coming, began about then. Taken from the coarse clock: it is only
+// known to within the looks' spacing anyway, and a render looks a hundred times a second of
+// sound.
 int64_t last_look_ns = 0;
 int64_t stop_began_ns = 0;
 
@@ -123,7 +125,7 @@ int64_t stop_began_monotonic_ns(void) { return stop_began_ns; }
 
 void handle_pending_signals(void) {
     int64_t previous_look = last_look_ns;
-    last_look_ns = monotonic_ns();
+    last_look_ns = monotonic_coarse_ns();
     // A plain look first: the exchange, a locked write, is made only when there is a wake to
     // take (this runs a hundred times a second of sound, in a render too).
     if (wake_pipe[0] >= 0 && woken.load(std::memory_order_relaxed) && woken.exchange(false)) {
@@ -138,12 +140,12 @@ void handle_pending_signals(void) {
         stop_began_ns = monotonic_ns();
         suspend_run(stop_until_continued);
         continued = 0;
-        last_look_ns = monotonic_ns();  // the program runs again from now
+        last_look_ns = monotonic_coarse_ns();  // the program runs again from now
     }
     if (continued) {
         continued = 0;
         stop_began_ns = previous_look != 0 ? previous_look : last_look_ns;
         resume_parts();
-        last_look_ns = monotonic_ns();  // the program runs again from now
+        last_look_ns = monotonic_coarse_ns();  // the program runs again from now
     }
 }

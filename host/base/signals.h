@@ -22,7 +22,7 @@ int signal_wake_fd(void);
 void handle_pending_signals(void);
 // When the stop that is being resumed began, on the monotonic clock: exact for Ctrl-Z; for a
 // SIGSTOP from outside, seen only when SIGCONT comes, the last moment the run was seen
-// awake (within a few milliseconds of it).
+// awake (within a few milliseconds of it: the spacing of the looks and the kernel's tick).
 int64_t stop_began_monotonic_ns(void);
 // A wait for something outside the run (a FIFO's reader): at most `ns`, cut short by a
 // signal, which is handled; then the check the key reader registered is made (Esc ends the

@@ -120,6 +120,9 @@ void render_progress_begin(int64_t expected_ns, const std::string& file, bool qu
 
 void render_progress_tick(void) {
     if (!on_terminal) return;
+    // Called a hundred times a second of sound: the coarse clock (never ahead of the precise
+    // one) says cheaply that a drawing is not yet due.
+    if (monotonic_coarse_ns() < next_draw) return;
     int64_t now = monotonic_ns();
     if (now < next_draw) return;
     if (started_wall < 0) {
