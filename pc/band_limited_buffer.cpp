@@ -5,6 +5,7 @@
 
 #include "contract.h"
 #include "pc/band_limited_kernel.h"
+#include "pc/wider_loops.h"
 
 namespace {
 
@@ -39,28 +40,8 @@ SamplePosition sample_position(uint64_t clocks, uint32_t sample_rate, uint64_t c
 // The taps, the same for every buffer, kept as data (pc/band_limited_kernel.h).
 const KernelTable& kernel() { return BAND_LIMITED_KERNEL; }
 
-// The sample loops below are compiled three times on x86-64: for any processor, for one with
-// AVX2 (eight lanes at once) and for one with AVX-512 as well (fewer steps to move lanes and to
-// convert them); the program takes the one its processor runs at load time. Each computes the
-// same numbers. A ThreadSanitizer build takes the one version for any processor: the sanitizer
-// instruments the function that chooses, and the loader calls it before the sanitizer is set up.
-#if defined(__SANITIZE_THREAD__)
-#define ONE_VERSION_OF_THE_SAMPLE_LOOPS
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ONE_VERSION_OF_THE_SAMPLE_LOOPS
-#endif
-#endif
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && \
-    !defined(ONE_VERSION_OF_THE_SAMPLE_LOOPS)
-#if __has_attribute(target_clones)
-#define WIDER_WHERE_THE_PROCESSOR_HAS_IT \
-    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-#endif
-#ifndef WIDER_WHERE_THE_PROCESSOR_HAS_IT
-#define WIDER_WHERE_THE_PROCESSOR_HAS_IT
-#endif
+// The sample loops below are compiled for several processors (pc/wider_loops.h); each version
+// computes the same numbers.
 
 // Adds `delta` times the step at `t` 65536ths of the way from table row `a` to row `b` to the
 // differences out[0 .. TAPS). Each tap is a + floor((b - a) * t / 65536), worked in 32 bits: the

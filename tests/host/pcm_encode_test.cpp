@@ -86,14 +86,35 @@ TEST_P(PcmEncode, BlocksGiveTheBytesOfTheSampleBySampleEncoding) {
 }
 
 TEST_P(PcmEncode, EveryBlockLengthEndsAtItsLastSample) {
-    // Lengths around the vector widths and the block size: the tail is encoded like the body,
-    // and not a byte past the end is touched.
+    // Every length up to a few times the widest vector (sixteen samples, two or four of them a
+    // round), and some around larger blocks: the tail is encoded like the body, and not a byte
+    // past the end is touched. The samples that matter most (NaN, infinities, full scale and
+    // beyond, ties) come round every 19 samples among a sine beyond full scale, so each meets
+    // every lane of a vector and every place in a tail.
     const Depth depth = GetParam();
     const size_t size = size_t(depth.bits / 8);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::quiet_NaN(),
+                             inf,
+                             -inf,
+                             1.0f,
+                             -1.0f,
+                             std::nextafter(1.0f, 0.0f),
+                             1.5f,
+                             -1.5f,
+                             0.5f / 32768.0f,
+                             -1.5f / 32768.0f,
+                             32766.5f / 32768.0f,
+                             0.5f / 8388608.0f,
+                             -8388606.5f / 8388608.0f,
+                             -0.0f};
     std::vector<float> samples;
-    for (int i = 0; i < 600; ++i) samples.push_back(std::sin(i * 0.37f) * 1.05f);
-    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(15), size_t(17),
-                         size_t(255), size_t(256), size_t(257), size_t(513)}) {
+    for (int i = 0; i < 600; ++i)
+        samples.push_back(i % 19 < 15 ? special[i % 19] : std::sin(i * 0.37f) * 1.05f);
+    std::vector<size_t> counts = {255, 256, 257, 513};
+    for (size_t count = 0; count <= 130; ++count) counts.push_back(count);
+    for (size_t count : counts) {
         std::vector<float> part(samples.begin(), samples.begin() + long(count));
         std::vector<uint8_t> expected = reference_bytes(part, depth.bits, depth.big_endian);
         expected.resize(expected.size() + 8, 0xAA);
