@@ -109,6 +109,7 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
     : sample_rate_(sample_rate),
       clock_rate_(clock_rate),
       capacity_(capacity),
+      scale_given_(scale),
       scale_(double(scale) / double(UNIT)),
       deltas_(capacity + TAPS, 0),
       // Spans at least TAPS long with a gap between each two, in capacity + TAPS samples.
@@ -199,6 +200,32 @@ void BandLimitedBuffer::end_frame(uint64_t clock) {
     uint64_t end = sample_position(clock, sample_rate_, clock_rate_).sample + 1;
     end = std::min<uint64_t>(end, first_sample_ + capacity_);
     complete_end_ = std::max(complete_end_, end);
+}
+
+void BandLimitedBuffer::start_at(uint64_t sample, int level) {
+    CONTRACT(level >= -1 && level <= 1, "the levels are -1, 0 and +1");
+    // What is left unread (kernels reaching past the last read) belongs to no stretch now.
+    std::fill(deltas_.begin(), deltas_.begin() + used_, 0);
+    used_ = 0;
+    span_head_ = span_count_ = 0;
+    // The first step to add may sit TAPS samples before `sample`, its kernel beginning on
+    // the sample after it.
+    first_sample_ = complete_end_ = sample >= TAPS - 1 ? sample - (TAPS - 1) : 0;
+    frame_clock_ = step_clock_ = 0;
+    stepped_ = false;
+    steps_level_ = level;
+    // Each step adds exactly its height in levels once its kernel is over, so the steps
+    // before have added this.
+    level_ = uint32_t(level) * uint32_t(UNIT);
+}
+
+uint64_t BandLimitedBuffer::first_clock_reaching(uint64_t sample) const {
+    // A step's kernel covers the TAPS samples after its place, its clock in samples rounded
+    // down: it reaches `sample` from the place sample - TAPS on.
+    if (sample < TAPS) return 0;
+    unsigned __int128 clocks =
+        (unsigned __int128)(sample - TAPS) * clock_rate_ + (sample_rate_ - 1);
+    return static_cast<uint64_t>(clocks / sample_rate_);
 }
 
 size_t BandLimitedBuffer::read_samples(float* out, size_t count) {

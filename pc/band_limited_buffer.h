@@ -46,6 +46,7 @@ public:
     uint32_t sample_rate() const { return sample_rate_; }
     uint64_t clock_rate() const { return clock_rate_; }
     size_t capacity() const { return capacity_; }
+    float scale() const { return scale_given_; }
     static constexpr double delay_samples() { return KERNEL_WIDTH / 2.0; }
 
     // The band-limited step's shape, for a step of height 1: its highest value (the overshoot
@@ -77,6 +78,16 @@ public:
     // Copies up to `count` finished samples to `out`; returns how many.
     size_t read_samples(float* out, size_t count);
 
+    // Starts the buffer afresh for the sound from sample `sample` on, whatever it held let
+    // go, so that separate stretches of one sound can be worked out side by side, each the
+    // same sample for sample as read in one go. `level` is the speaker's level after every
+    // step before first_clock_reaching(sample), and the steps to add are the ones from that
+    // clock on. What it reads first, up to TAPS - 1 samples before `sample`, is not the
+    // sound's: read it and let it go.
+    void start_at(uint64_t sample, int level);
+    // The earliest clock of a step whose kernel reaches sample `sample`.
+    uint64_t first_clock_reaching(uint64_t sample) const;
+
 private:
     // Samples [begin, end) (absolute) whose differences a kernel has touched; outside every
     // span the differences are 0.
@@ -103,6 +114,7 @@ private:
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
+    float scale_given_;
     double scale_;  // output units per fixed-point unit
     // The differences for samples first_sample_ ... + capacity_ + taps, modulo 2^32: their
     // running sum read as a signed number is the level exactly, for levels within [-1, 1]

@@ -92,7 +92,27 @@ void PcSpeaker::render(float* out, size_t frames) {
     release_model();
 }
 
+void PcSpeaker::render_steps(size_t frames, std::vector<LevelTransition>& steps) {
+    take_model();
+    steps_out_ = &steps;
+    while (frames > 0) {
+        size_t chunk = std::min(frames, CHUNK_FRAMES);
+        frames_.store(advance_chunk(chunk), std::memory_order_release);
+        frames -= chunk;
+    }
+    steps_out_ = nullptr;
+    release_model();
+}
+
 void PcSpeaker::render_chunk(float* out, size_t frames) {
+    uint64_t done = advance_chunk(frames);
+    size_t got = buffer_.read_samples(out, frames);
+    CONTRACT(got == frames,
+             "a chunk is at most the buffer's capacity, and its end frame finishes it");
+    frames_.store(done, std::memory_order_release);
+}
+
+uint64_t PcSpeaker::advance_chunk(size_t frames) {
     uint64_t done = frames_.load(std::memory_order_relaxed);
     uint64_t end_clock = clock_of_frame(done + frames);
     uint64_t head = pushed_.load(std::memory_order_acquire);
@@ -105,10 +125,7 @@ void PcSpeaker::render_chunk(float* out, size_t frames) {
     taken_.store(tail, std::memory_order_release);
     timer_.advance(end_clock, to_buffer());
     buffer_.end_frame(end_clock);
-    size_t got = buffer_.read_samples(out, frames);
-    CONTRACT(got == frames,
-             "a chunk is at most the buffer's capacity, and its end frame finishes it");
-    frames_.store(done + frames, std::memory_order_release);
+    return done + frames;
 }
 
 uint64_t PcSpeaker::rendered_clock() const {

@@ -64,6 +64,20 @@ public:
     // Renders the next `frames` samples (mono floats within full scale) into `out`.
     void render(float* out, size_t frames);
 
+    // The model moved on `frames` as render() moves it, its level's steps appended to
+    // `steps` instead of sounded, for stretches of the sound to be worked out elsewhere (see
+    // sound_stretch.h). Not mixed with render().
+    void render_steps(size_t frames, std::vector<LevelTransition>& steps);
+    // A buffer for working out stretches of up to `frames` frames of this speaker's sound.
+    BandLimitedBuffer stretch_buffer(size_t frames) const {
+        return BandLimitedBuffer(sample_rate_, TIMER_CLOCK_HZ, frames + BandLimitedBuffer::TAPS,
+                                 buffer_.scale());
+    }
+    // The earliest clock of a step whose sound reaches frame `frame`.
+    uint64_t first_clock_reaching(uint64_t frame) const {
+        return buffer_.first_clock_reaching(frame);
+    }
+
     // The timer clock up to which sound has been rendered, and the frames rendered so far.
     uint64_t rendered_clock() const;
     uint64_t rendered_frames() const;
@@ -79,13 +93,19 @@ private:
     };
 
     void apply(const PortEvent& event);  // at the model's current time; caller holds the model
-    auto to_buffer() {                   // the timer's level changes, as steps in the buffer
+    auto to_buffer() {  // the timer's level changes, as steps in the buffer (or in steps_out_)
         return [this](LevelTransition t) {
-            buffer_.add_step(t.clock, t.level - level_);
+            if (steps_out_ != nullptr) {
+                steps_out_->push_back(t);
+            } else {
+                buffer_.add_step(t.clock, t.level - level_);
+            }
             level_ = t.level;
         };
     }
     void render_chunk(float* out, size_t frames);
+    // The model `frames` on; returns the frames rendered then.
+    uint64_t advance_chunk(size_t frames);
     void take_model();
     void release_model();
 
@@ -95,6 +115,7 @@ private:
     TimerChannel2 timer_;
     BandLimitedBuffer buffer_;
     int8_t level_ = 0;  // the speaker level of the last step
+    std::vector<LevelTransition>* steps_out_ = nullptr;  // during render_steps()
     std::atomic<uint64_t> frames_{0};
     // The writes waiting for their time: a ring of fixed size, one writer at a time pushing
     // (under writers_), the model's owner taking.

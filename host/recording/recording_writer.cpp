@@ -395,23 +395,25 @@ void RecordingWriter::push_nonblocking(const float* samples, size_t frames) {
 bool RecordingWriter::push_waiting(const float* samples, size_t frames) {
     if (!is_open()) return false;
     while (frames > 0) {
-        size_t room;
-        float* place = room_waiting(frames, room);
-        if (place == nullptr) break;
-        std::copy(samples, samples + room, place);
-        commit(room);
+        // Straight into the ring, encoded there where it holds the file's words.
+        size_t room = wait_for_room(frames);
+        if (room == 0) break;
+        size_t before = queued();
+        uint64_t head = head_.load(std::memory_order_relaxed);
+        put_into_ring(head, samples, room);
+        frames_taken_ += room;
+        head_.store(head + room, std::memory_order_release);
+        wake_writer_at_half(before, room);
         samples += room;
         frames -= room;
     }
     return !failed();
 }
 
-float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
-    room = 0;
-    if (!is_open()) return nullptr;
+size_t RecordingWriter::wait_for_room(size_t frames) {
     uint64_t left = frames_left();
     if (left < frames) frames = (size_t)left;
-    if (frames == 0) return nullptr;
+    if (frames == 0) return 0;
     // A full ring is waited on until half of it is free (or all that is asked, if less):
     // the writer then wakes the producer once for many of its writes.
     size_t wanted = std::min(frames, half_ring());
@@ -425,9 +427,17 @@ float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
                                 [&] { return failed() || ring_frames_ - queued() >= wanted; });
         producer_waits_.store(false, std::memory_order_relaxed);
     }
-    if (failed()) return nullptr;
+    if (failed()) return 0;
     size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_frames_);
-    room = std::min({frames, ring_frames_ - queued(), ring_frames_ - at});
+    return std::min({frames, ring_frames_ - queued(), ring_frames_ - at});
+}
+
+float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
+    room = 0;
+    if (!is_open()) return nullptr;
+    room = wait_for_room(frames);
+    if (room == 0) return nullptr;
+    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_frames_);
     if (ring_holds_floats_) return reinterpret_cast<float*>(ring_at(at));
     room = std::min(room, staging_.size());
     return staging_.data();

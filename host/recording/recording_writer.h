@@ -134,6 +134,9 @@ private:
     }
     // Puts `count` samples into the ring from `position` on, as its words or as they are.
     void put_into_ring(uint64_t position, const float* samples, size_t count);
+    // Waits until the ring has room for some of the next `frames` (half the ring, or all of
+    // them if fewer); returns how many fit in one piece, 0 once the recording takes no more.
+    size_t wait_for_room(size_t frames);
     // The push has made `before` waiting frames into `before + pushed`.
     void wake_writer_at_half(size_t before, size_t pushed);
     bool write_out(size_t at, size_t frames);
