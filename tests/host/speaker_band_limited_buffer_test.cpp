@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/band_limited_buffer.h"
+#include "pc/sound_stretch.h"
 #include "pc/timer_channel2.h"
 
 namespace {
@@ -229,6 +230,53 @@ TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBi
     }
     got.resize(total);
     std::vector<float> expected = reference.samples(total);
+    for (size_t n = 0; n < total; ++n)
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
+            << "sample " << n << ": " << got[n] << " against " << expected[n];
+}
+
+TEST_P(BandLimitedBufferAgainstReference, StretchesWorkedOutApartAreTheReferenceBitForBit) {
+    // The sound cut into stretches of many lengths (shorter and longer than a kernel, cuts
+    // inside kernels and between them), each worked out on a buffer of its own and on one
+    // used again, from the steps the stretch before it hands on.
+    const SpeakerScript script = GetParam();
+    const size_t total = 3 * script.rate;
+    const uint64_t end_clock = uint64_t(total) * TIMER_CLOCK_HZ / script.rate;
+    const float scale = 0.4f;
+    std::vector<LevelTransition> steps = transitions(script, end_clock);
+    ReferenceBuffer reference(script.rate, scale);
+    int level = 0;
+    for (const LevelTransition& t : steps) {
+        reference.add_step(t.clock, t.level - level);
+        level = t.level;
+    }
+    std::vector<float> expected = reference.samples(total);
+
+    const size_t lengths[] = {1, 49, 50, 4096, 7, 20000, 333, 48, 9000};
+    const size_t longest = 20000;
+    BandLimitedBuffer reused(script.rate, TIMER_CLOCK_HZ, longest + BandLimitedBuffer::TAPS, scale);
+    std::vector<float> got;
+    SoundStretch stretch;
+    size_t next_step = 0, pattern = 0;
+    while (got.size() < total) {
+        stretch.end = std::min<uint64_t>(stretch.first + lengths[pattern++ % std::size(lengths)],
+                                         total);
+        uint64_t clock = stretch.end * TIMER_CLOCK_HZ / script.rate;
+        for (; next_step < steps.size() && steps[next_step].clock <= clock; ++next_step)
+            stretch.steps.push_back(steps[next_step]);
+        std::vector<float> out(stretch.end - stretch.first);
+        if (pattern % 2 == 0) {
+            BandLimitedBuffer own(script.rate, TIMER_CLOCK_HZ, out.size() + BandLimitedBuffer::TAPS,
+                                  scale);
+            work_out_stretch(stretch, clock, own, out.data());
+        } else {
+            work_out_stretch(stretch, clock, reused, out.data());
+        }
+        got.insert(got.end(), out.begin(), out.end());
+        SoundStretch next;
+        begin_stretch_after(stretch, reused.first_clock_reaching(stretch.end), next);
+        stretch = next;
+    }
     for (size_t n = 0; n < total; ++n)
         ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
             << "sample " << n << ": " << got[n] << " against " << expected[n];
