@@ -11,14 +11,14 @@ namespace {
 
 // Frames in a stretch: long enough that the threads seldom wait for one another, short enough
 // that a worker's buffer stays in its processor's own cache.
-const size_t STRETCH_FRAMES = 1 << 16;
+const size_t STRETCH_FRAMES = 1 << 17;
 const size_t WORKERS = 2;
 // Stretches handed over and not yet recorded, at most. A full queue is waited on until half
 // of it is free, so that the program's thread wakes once for several.
 const size_t HANDED = 4 * WORKERS;
 // How long a worker looks for its turn before it sleeps: the other's recording of a stretch
 // takes some microseconds, less than a sleep and a wake.
-const int TURN_SPINS = 4000;
+const int TURN_SPINS = 1000;
 
 // Waits for `value` to be `ready`: by looking a while first where `spins` says, then asleep.
 template <class Ready>
