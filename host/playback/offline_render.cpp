@@ -9,8 +9,8 @@
 
 namespace {
 
-// Frames in a stretch: long enough that the threads seldom wait for one another, short enough
-// that a worker's buffer stays in its processor's own cache.
+// Frames in a stretch, a few seconds of sound: long enough that the threads seldom wait for
+// one another, short enough that a worker's buffers stay near its processor's own cache.
 const size_t STRETCH_FRAMES = 1 << 17;
 const size_t WORKERS = 2;
 // Stretches handed over and not yet recorded, at most. A full queue is waited on until half
