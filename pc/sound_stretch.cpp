@@ -16,12 +16,10 @@ void begin_stretch_after(const SoundStretch& done, uint64_t first_clock, SoundSt
     }
 }
 
-void work_out_stretch(const SoundStretch& stretch, uint64_t end_clock, BandLimitedBuffer& buffer,
-                      float* out) {
+const float* work_out_stretch(const SoundStretch& stretch, uint64_t end_clock,
+                              BandLimitedBuffer& buffer, float* out) {
     CONTRACT(stretch.end - stretch.first + BandLimitedBuffer::TAPS <= buffer.capacity(),
              "a stretch and the kernels reaching into it fit the buffer");
-    size_t frames = size_t(stretch.end - stretch.first);
-    if (frames == 0) return;
     buffer.start_at(stretch.first, stretch.level);
     int level = stretch.level;
     for (const LevelTransition& step : stretch.steps) {
@@ -29,9 +27,10 @@ void work_out_stretch(const SoundStretch& stretch, uint64_t end_clock, BandLimit
         level = step.level;
     }
     buffer.end_frame(end_clock);
-    // The samples before the stretch's first are read and let go, into `out` itself.
+    // One read for all: a read moves what it leaves to the front of the buffer.
     size_t lead_in = size_t(stretch.first - buffer.samples_read());
-    for (size_t left = lead_in; left > 0;) left -= buffer.read_samples(out, std::min(left, frames));
-    size_t got = buffer.read_samples(out, frames);
-    CONTRACT(got == frames, "the end frame finishes every sample of the stretch");
+    size_t samples = lead_in + size_t(stretch.end - stretch.first);
+    size_t got = buffer.read_samples(out, samples);
+    CONTRACT(got == samples, "the end frame finishes every sample of the stretch");
+    return out + lead_in;
 }

@@ -27,10 +27,12 @@ struct SoundStretch {
 // BandLimitedBuffer::first_clock_reaching() gives it) are the first of `next`'s too.
 void begin_stretch_after(const SoundStretch& done, uint64_t first_clock, SoundStretch& next);
 
-// The samples of `stretch` into `out` (stretch.end - stretch.first of them), worked out on
-// `buffer`, whose capacity must be at least the stretch's frames and TAPS more; `end_clock`
-// is the clock of the stretch's end frame, as the speaker rounds it.
-void work_out_stretch(const SoundStretch& stretch, uint64_t end_clock, BandLimitedBuffer& buffer,
-                      float* out);
+// The samples of `stretch` (stretch.end - stretch.first of them) worked out on `buffer`, whose
+// capacity must be at least the stretch's frames and TAPS more; `end_clock` is the clock of
+// the stretch's end frame, as the speaker rounds it. `out` holds as many samples and TAPS - 1
+// more: the samples before the stretch's first come first, and are not the sound's. Returns
+// where in `out` the stretch begins.
+const float* work_out_stretch(const SoundStretch& stretch, uint64_t end_clock,
+                              BandLimitedBuffer& buffer, float* out);
 
 #endif

@@ -95,7 +95,7 @@ void OfflineRender::hand_over() {
 
 void OfflineRender::work(size_t worker) {
     BandLimitedBuffer buffer = speaker_.stretch_buffer(STRETCH_FRAMES);
-    std::vector<float> samples(STRETCH_FRAMES);
+    std::vector<float> samples(STRETCH_FRAMES + BandLimitedBuffer::TAPS);
     for (uint64_t n = worker;; n += WORKERS) {
         uint64_t ready = wait_for(
             ready_, [n](uint64_t ready) { return (ready & ~NO_MORE) > n || (ready & NO_MORE); },
@@ -105,12 +105,12 @@ void OfflineRender::work(size_t worker) {
         const SoundStretch& stretch = handed.stretch;
         // Only what the recording takes is worked out: the frames from its first on.
         uint64_t from = std::max(stretch.first, handed.record_from);
+        const float* sound = nullptr;
         if (from < stretch.end)
-            work_out_stretch(stretch, handed.end_clock, buffer, samples.data());
+            sound = work_out_stretch(stretch, handed.end_clock, buffer, samples.data());
         wait_for(recorded_, [n](uint64_t recorded) { return recorded == n; }, TURN_SPINS);
         if (from < stretch.end)
-            recording_.push_waiting(samples.data() + (from - stretch.first),
-                                    (size_t)(stretch.end - from));
+            recording_.push_waiting(sound + (from - stretch.first), (size_t)(stretch.end - from));
         recorded_.store(n + 1, std::memory_order_release);
         recorded_.notify_all();
     }

@@ -264,15 +264,17 @@ TEST_P(BandLimitedBufferAgainstReference, StretchesWorkedOutApartAreTheReference
         uint64_t clock = stretch.end * TIMER_CLOCK_HZ / script.rate;
         for (; next_step < steps.size() && steps[next_step].clock <= clock; ++next_step)
             stretch.steps.push_back(steps[next_step]);
-        std::vector<float> out(stretch.end - stretch.first);
+        size_t frames = stretch.end - stretch.first;
+        std::vector<float> out(frames + BandLimitedBuffer::TAPS - 1);
+        const float* sound;
         if (pattern % 2 == 0) {
-            BandLimitedBuffer own(script.rate, TIMER_CLOCK_HZ, out.size() + BandLimitedBuffer::TAPS,
+            BandLimitedBuffer own(script.rate, TIMER_CLOCK_HZ, frames + BandLimitedBuffer::TAPS,
                                   scale);
-            work_out_stretch(stretch, clock, own, out.data());
+            sound = work_out_stretch(stretch, clock, own, out.data());
         } else {
-            work_out_stretch(stretch, clock, reused, out.data());
+            sound = work_out_stretch(stretch, clock, reused, out.data());
         }
-        got.insert(got.end(), out.begin(), out.end());
+        got.insert(got.end(), sound, sound + frames);
         SoundStretch next;
         begin_stretch_after(stretch, reused.first_clock_reaching(stretch.end), next);
         stretch = next;
