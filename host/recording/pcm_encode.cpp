@@ -67,24 +67,14 @@ inline void put_24(const float* __restrict samples, size_t count, uint8_t* __res
     }
 }
 
-WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_16_little(const float* __restrict samples,
-                                                       size_t count, uint8_t* __restrict out) {
-    put_16<false>(samples, count, out);
+WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_16(const float* __restrict samples, size_t count,
+                                                bool big, uint8_t* __restrict out) {
+    big ? put_16<true>(samples, count, out) : put_16<false>(samples, count, out);
 }
 
-WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_16_big(const float* __restrict samples, size_t count,
-                                                    uint8_t* __restrict out) {
-    put_16<true>(samples, count, out);
-}
-
-WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_24_little(const float* __restrict samples,
-                                                       size_t count, uint8_t* __restrict out) {
-    put_24<false>(samples, count, out);
-}
-
-WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_24_big(const float* __restrict samples, size_t count,
-                                                    uint8_t* __restrict out) {
-    put_24<true>(samples, count, out);
+WIDER_WHERE_THE_PROCESSOR_HAS_IT void encode_24(const float* __restrict samples, size_t count,
+                                                bool big, uint8_t* __restrict out) {
+    big ? put_24<true>(samples, count, out) : put_24<false>(samples, count, out);
 }
 
 void encode_float(const float* samples, size_t count, bool big_endian, uint8_t* out) {
@@ -119,12 +109,8 @@ void to_pcm(const float* samples, size_t count, int bits, int32_t* out) {
 void encode_pcm(const float* samples, size_t count, int bits, bool big_endian, uint8_t* out) {
     CONTRACT(bits == 16 || bits == 24 || bits == 32, "the depths a recording holds");
     switch (bits) {
-        case 16:
-            big_endian ? encode_16_big(samples, count, out) : encode_16_little(samples, count, out);
-            break;
-        case 24:
-            big_endian ? encode_24_big(samples, count, out) : encode_24_little(samples, count, out);
-            break;
+        case 16: encode_16(samples, count, big_endian, out); break;
+        case 24: encode_24(samples, count, big_endian, out); break;
         default: encode_float(samples, count, big_endian, out); break;
     }
 }
