@@ -83,6 +83,7 @@ void PcSpeaker::apply(const PortEvent& event) {
 
 void PcSpeaker::render(float* out, size_t frames) {
     take_model();
+    CONTRACT(steps_out_ == nullptr, "a speaker whose steps go elsewhere sounds none of them");
     while (frames > 0) {
         size_t chunk = std::min(frames, CHUNK_FRAMES);
         render_chunk(out, chunk);
@@ -92,15 +93,20 @@ void PcSpeaker::render(float* out, size_t frames) {
     release_model();
 }
 
-void PcSpeaker::render_steps(size_t frames, std::vector<LevelTransition>& steps) {
+void PcSpeaker::send_steps_to(std::vector<LevelTransition>* steps) {
     take_model();
-    steps_out_ = &steps;
+    steps_out_ = steps;
+    release_model();
+}
+
+void PcSpeaker::render_steps(size_t frames) {
+    CONTRACT(steps_out_ != nullptr, "the steps of a render of steps go somewhere");
+    take_model();
     while (frames > 0) {
         size_t chunk = std::min(frames, CHUNK_FRAMES);
         frames_.store(advance_chunk(chunk), std::memory_order_release);
         frames -= chunk;
     }
-    steps_out_ = nullptr;
     release_model();
 }
 

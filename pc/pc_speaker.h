@@ -64,10 +64,12 @@ public:
     // Renders the next `frames` samples (mono floats within full scale) into `out`.
     void render(float* out, size_t frames);
 
-    // The model moved on `frames` as render() moves it, its level's steps appended to
-    // `steps` instead of sounded, for stretches of the sound to be worked out elsewhere (see
-    // sound_stretch.h). Not mixed with render().
-    void render_steps(size_t frames, std::vector<LevelTransition>& steps);
+    // From now on the level's steps are appended to `steps` instead of sounded (nullptr:
+    // sounded again), for stretches of the sound to be worked out elsewhere (see
+    // sound_stretch.h); render_steps() then moves the model on as render() does. Set by the
+    // model's owner, and not mixed with render().
+    void send_steps_to(std::vector<LevelTransition>* steps);
+    void render_steps(size_t frames);
     // A buffer for working out stretches of up to `frames` frames of this speaker's sound.
     BandLimitedBuffer stretch_buffer(size_t frames) const {
         return BandLimitedBuffer(sample_rate_, TIMER_CLOCK_HZ, frames + BandLimitedBuffer::TAPS,
@@ -94,7 +96,7 @@ private:
 
     void apply(const PortEvent& event);  // at the model's current time; caller holds the model
     auto to_buffer() {  // the timer's level changes, as steps in the buffer (or in steps_out_)
-        return [this](LevelTransition t) {
+        return [this](LevelTransition t) __attribute__((always_inline)) {
             if (steps_out_ != nullptr) {
                 steps_out_->push_back(t);
             } else {
@@ -115,7 +117,7 @@ private:
     TimerChannel2 timer_;
     BandLimitedBuffer buffer_;
     int8_t level_ = 0;  // the speaker level of the last step
-    std::vector<LevelTransition>* steps_out_ = nullptr;  // during render_steps()
+    std::vector<LevelTransition>* steps_out_ = nullptr;  // see send_steps_to()
     std::atomic<uint64_t> frames_{0};
     // The writes waiting for their time: a ring of fixed size, one writer at a time pushing
     // (under writers_), the model's owner taking.

@@ -19,38 +19,33 @@ const size_t HANDED = 4 * WORKERS;
 // How long a worker looks for its turn before it sleeps: the other's recording of a stretch
 // takes some microseconds, less than a sleep and a wake.
 const int TURN_SPINS = 1000;
-
-// Waits for `value` to be `ready`: by looking a while first where `spins` says, then asleep.
-template <class Ready>
-uint64_t wait_for(const std::atomic<uint64_t>& value, Ready ready, int spins) {
-    for (int spin = 0;; ++spin) {
-        uint64_t now = value.load(std::memory_order_acquire);
-        if (ready(now)) return now;
-        if (spin < spins) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            continue;
-        }
-        value.wait(now, std::memory_order_acquire);
-    }
-}
 // Set in the count of stretches handed over once the last has been.
 const uint64_t NO_MORE = uint64_t(1) << 63;
+
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
 OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording)
-    : speaker_(speaker), recording_(recording), handed_(HANDED) {
+    : speaker_(speaker), recording_(recording), handed_(HANDED), workers_asleep_(WORKERS),
+      turns_asleep_(WORKERS) {
+    // Every step from now on, a port write's at a full queue too, goes to the stretch being
+    // rendered (the same vector whatever stretch it holds: a hand-over swaps its contents).
+    speaker_.send_steps_to(&rendering_.steps);
     for (size_t worker = 0; worker < WORKERS; ++worker)
         workers_.emplace_back([this, worker] { work(worker); });
 }
 
 OfflineRender::~OfflineRender() {
     hand_over();
-    ready_.store(handed_count_ | NO_MORE, std::memory_order_release);
-    ready_.notify_all();
+    ready_.store(handed_count_ | NO_MORE);
+    for (Sleeper& sleeper : workers_asleep_) wake(sleeper);
     for (std::thread& worker : workers_) worker.join();
+    speaker_.send_steps_to(nullptr);
 }
 
 int64_t OfflineRender::now_ns() const {
@@ -66,7 +61,7 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     for (uint64_t done = speaker_.rendered_frames(); done < target;) {
         size_t room = STRETCH_FRAMES - (size_t)(done - rendering_.first);
         size_t frames = target - done < room ? (size_t)(target - done) : room;
-        speaker_.render_steps(frames, rendering_.steps);
+        speaker_.render_steps(frames);
         done += frames;
         rendering_.end = done;
         if (done - rendering_.first == STRETCH_FRAMES) hand_over();
@@ -74,13 +69,23 @@ bool OfflineRender::render_until_ns(int64_t deadline_ns) {
     return !recording_.failed();
 }
 
+template <class Done>
+void OfflineRender::sleep_until(Sleeper& sleeper, Done done) {
+    if (done()) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    // Either the waker sees the flag after its change, or this sees the change.
+    sleeper.asleep.store(true);
+    sleeper.wake.wait(hold, done);
+    sleeper.asleep.store(false);
+}
+
 void OfflineRender::hand_over() {
     if (rendering_.end == rendering_.first) return;
-    // The slot is free once the stretch that had it is in the recording.
-    if (recorded_.load(std::memory_order_acquire) + HANDED == handed_count_) {
-        wait_for(
-            recorded_, [this](uint64_t recorded) { return recorded + HANDED / 2 >= handed_count_; },
-            0);
+    // The slot is free once the stretch that had it is in the recording. A full queue is
+    // waited on until half of it is free.
+    if (recorded_.load() + HANDED == handed_count_) {
+        uint64_t wanted = handed_count_ - HANDED / 2;
+        sleep_until(renderer_, [&] { return recorded_.load() >= wanted; });
     }
     Handed& next = handed_[handed_count_ % HANDED];
     std::swap(next.stretch, rendering_);
@@ -89,18 +94,25 @@ void OfflineRender::hand_over() {
     begin_stretch_after(next.stretch, speaker_.first_clock_reaching(next.stretch.end),
                         rendering_);
     ++handed_count_;
-    ready_.store(handed_count_, std::memory_order_release);
-    ready_.notify_all();
+    ready_.store(handed_count_);
+    wake(workers_asleep_[(handed_count_ - 1) % WORKERS]);
+}
+
+void OfflineRender::wake(Sleeper& sleeper) {
+    if (!sleeper.asleep.load()) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    sleeper.wake.notify_one();
 }
 
 void OfflineRender::work(size_t worker) {
     BandLimitedBuffer buffer = speaker_.stretch_buffer(STRETCH_FRAMES);
     std::vector<float> samples(STRETCH_FRAMES + BandLimitedBuffer::TAPS);
     for (uint64_t n = worker;; n += WORKERS) {
-        uint64_t ready = wait_for(
-            ready_, [n](uint64_t ready) { return (ready & ~NO_MORE) > n || (ready & NO_MORE); },
-            0);
-        if ((ready & ~NO_MORE) <= n) return;
+        sleep_until(workers_asleep_[worker], [&] {
+            uint64_t ready = ready_.load();
+            return (ready & ~NO_MORE) > n || (ready & NO_MORE) != 0;
+        });
+        if ((ready_.load() & ~NO_MORE) <= n) return;
         const Handed& handed = handed_[n % HANDED];
         const SoundStretch& stretch = handed.stretch;
         // Only what the recording takes is worked out: the frames from its first on.
@@ -108,10 +120,13 @@ void OfflineRender::work(size_t worker) {
         const float* sound = nullptr;
         if (from < stretch.end)
             sound = work_out_stretch(stretch, handed.end_clock, buffer, samples.data());
-        wait_for(recorded_, [n](uint64_t recorded) { return recorded == n; }, TURN_SPINS);
+        for (int spin = 0; spin < TURN_SPINS && recorded_.load() != n; ++spin) spin_pause();
+        sleep_until(turns_asleep_[worker], [&] { return recorded_.load() == n; });
         if (from < stretch.end)
             recording_.push_waiting(sound + (from - stretch.first), (size_t)(stretch.end - from));
-        recorded_.store(n + 1, std::memory_order_release);
-        recorded_.notify_all();
+        recorded_.store(n + 1);
+        wake(turns_asleep_[(worker + 1) % WORKERS]);
+        // The program's thread sleeps until half the queue is free (see hand_over()).
+        if (n + 1 + HANDED / 2 >= (ready_.load() & ~NO_MORE)) wake(renderer_);
     }
 }

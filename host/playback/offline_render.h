@@ -13,6 +13,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,15 @@ private:
     };
     void hand_over();           // the stretch rendered so far, to the workers
     void work(size_t worker);   // a worker's thread: every WORKERS-th stretch from `worker` on
+    // A thread that sleeps until a change it waits for, and the one that makes the change
+    // wakes it only where it sleeps.
+    struct Sleeper {
+        std::atomic<bool> asleep{false};
+        std::condition_variable wake;
+    };
+    template <class Done>
+    void sleep_until(Sleeper& sleeper, Done done);
+    void wake(Sleeper& sleeper);
 
     PcSpeaker& speaker_;
     RecordingWriter& recording_;
@@ -58,6 +69,10 @@ private:
     uint64_t handed_count_ = 0;  // the program's thread's
     std::atomic<uint64_t> ready_{0};
     std::atomic<uint64_t> recorded_{0};
+    std::mutex lock_;
+    Sleeper renderer_;                     // the program's thread, waiting for room
+    std::vector<Sleeper> workers_asleep_;  // each worker, waiting for its next stretch
+    std::vector<Sleeper> turns_asleep_;    // ... or for its turn to record it
     std::vector<std::thread> workers_;
 };
 

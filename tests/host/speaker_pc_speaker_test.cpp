@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <tuple>
 #include <vector>
 
 #include "audio_measure.h"
 #include "pc/pc_speaker.h"
+#include "pc/sound_stretch.h"
 #include "speaker_ports.h"
 
 namespace {
@@ -372,6 +374,68 @@ TEST(RenderPieces, TheOutputDoesNotDependOnHowItIsCutIntoBuffers) {
         outputs.push_back(render(speaker, 1.5, piece));
     }
     for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "cut " << i;
+}
+
+TEST(RenderPieces, StretchesOfItsStepsWorkedOutApartSoundAsItsRender) {
+    // Writes between the renders, some of them more than a small queue holds (applied at
+    // once, while no render runs), the steps sent to stretches of many lengths.
+    auto play = [](PcSpeaker& s, const std::function<void(size_t)>& render_frames) {
+        set_divisor(s, 2711, 17);
+        gate(s, true, 17);
+        render_frames(30000);
+        for (uint16_t divisor = 3000; divisor < 3040; ++divisor)
+            set_divisor(s, divisor, s.rendered_clock());
+        render_frames(20000);
+        for (uint64_t pulse = 1; pulse <= 10; ++pulse) {
+            gate(s, false, s.rendered_clock() + 400 * pulse);
+            gate(s, true, s.rendered_clock() + 400 * pulse + 200);
+        }
+        render_frames(1000);
+        gate(s, false, s.rendered_clock() + 101);
+        render_frames(49);
+        gate(s, true, s.rendered_clock());
+        render_frames(50000);
+    };
+    const size_t queue = 4;
+    PcSpeaker whole(48000, queue);
+    std::vector<float> expected;
+    play(whole, [&](size_t frames) {
+        std::vector<float> out(frames);
+        whole.render(out.data(), frames);
+        expected.insert(expected.end(), out.begin(), out.end());
+    });
+
+    PcSpeaker stepped(48000, queue);
+    SoundStretch stretch;
+    stepped.send_steps_to(&stretch.steps);
+    BandLimitedBuffer buffer = stepped.stretch_buffer(30000);
+    std::vector<float> got, out(30000 + BandLimitedBuffer::TAPS);
+    const size_t lengths[] = {30000, 1, 777, 49, 12000, 5};
+    size_t cut = 0;
+    auto work_out = [&] {
+        const float* sound = work_out_stretch(
+            stretch, stepped.clock_of_frame(stretch.end), buffer, out.data());
+        got.insert(got.end(), sound, sound + (stretch.end - stretch.first));
+        SoundStretch done = stretch;
+        begin_stretch_after(done, stepped.first_clock_reaching(done.end), stretch);
+    };
+    play(stepped, [&](size_t frames) {
+        while (frames > 0) {
+            size_t room = lengths[cut % std::size(lengths)] - size_t(stretch.end - stretch.first);
+            size_t take = std::min(frames, room);
+            stepped.render_steps(take);
+            stretch.end += take;
+            frames -= take;
+            if (take == room) {
+                work_out();
+                ++cut;
+            }
+        }
+    });
+    work_out();
+    stepped.send_steps_to(nullptr);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t n = 0; n < got.size(); ++n) ASSERT_EQ(got[n], expected[n]) << "sample " << n;
 }
 
 // ---- Ports and the queue ----------------------------------------------------------------------
