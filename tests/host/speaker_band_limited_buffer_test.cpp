@@ -194,19 +194,37 @@ std::vector<LevelTransition> transitions(const SpeakerScript& script, uint64_t e
     }
 }
 
-class BandLimitedBufferAgainstReference : public ::testing::TestWithParam<SpeakerScript> {};
-
-TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBit) {
-    // Frames and reads of many lengths, some reads ending inside a kernel's span, as the
-    // renderer and other callers make them.
+// A script's first three seconds, its steps, and the reference's samples of them.
+class BandLimitedBufferAgainstReference : public ::testing::TestWithParam<SpeakerScript> {
+protected:
     const SpeakerScript script = GetParam();
     const size_t total = 3 * script.rate;
     const uint64_t end_clock = uint64_t(total) * TIMER_CLOCK_HZ / script.rate;
     const float scale = 0.4f;
-    std::vector<LevelTransition> steps = transitions(script, end_clock);
-    ASSERT_GT(steps.size(), 10u);
+    const std::vector<LevelTransition> steps = transitions(script, end_clock);
 
-    ReferenceBuffer reference(script.rate, scale);
+    std::vector<float> reference_samples() const {
+        ReferenceBuffer reference(script.rate, scale);
+        int level = 0;
+        for (const LevelTransition& t : steps) {
+            reference.add_step(t.clock, t.level - level);
+            level = t.level;
+        }
+        return reference.samples(total);
+    }
+    void expect_reference(const std::vector<float>& got) const {
+        std::vector<float> expected = reference_samples();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t n = 0; n < total; ++n)
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
+                << "sample " << n << ": " << got[n] << " against " << expected[n];
+    }
+};
+
+TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBit) {
+    // Frames and reads of many lengths, some reads ending inside a kernel's span, as the
+    // renderer and other callers make them.
+    ASSERT_GT(steps.size(), 10u);
     BandLimitedBuffer buffer(script.rate, TIMER_CLOCK_HZ, 8192, scale);
     std::vector<float> got;
     const size_t frames[] = {480, 1, 4096, 7, 333, 2048, 49, 50};
@@ -218,7 +236,6 @@ TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBi
         for (; next_step < steps.size() && steps[next_step].clock <= clock; ++next_step) {
             const LevelTransition& t = steps[next_step];
             buffer.add_step(t.clock, t.level - level);
-            reference.add_step(t.clock, t.level - level);
             level = t.level;
         }
         buffer.end_frame(clock);
@@ -229,29 +246,13 @@ TEST_P(BandLimitedBufferAgainstReference, ReadsEverySampleOfTheReferenceBitForBi
         }
     }
     got.resize(total);
-    std::vector<float> expected = reference.samples(total);
-    for (size_t n = 0; n < total; ++n)
-        ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
-            << "sample " << n << ": " << got[n] << " against " << expected[n];
+    expect_reference(got);
 }
 
 TEST_P(BandLimitedBufferAgainstReference, StretchesWorkedOutApartAreTheReferenceBitForBit) {
     // The sound cut into stretches of many lengths (shorter and longer than a kernel, cuts
     // inside kernels and between them), each worked out on a buffer of its own and on one
     // used again, from the steps the stretch before it hands on.
-    const SpeakerScript script = GetParam();
-    const size_t total = 3 * script.rate;
-    const uint64_t end_clock = uint64_t(total) * TIMER_CLOCK_HZ / script.rate;
-    const float scale = 0.4f;
-    std::vector<LevelTransition> steps = transitions(script, end_clock);
-    ReferenceBuffer reference(script.rate, scale);
-    int level = 0;
-    for (const LevelTransition& t : steps) {
-        reference.add_step(t.clock, t.level - level);
-        level = t.level;
-    }
-    std::vector<float> expected = reference.samples(total);
-
     const size_t lengths[] = {1, 49, 50, 4096, 7, 20000, 333, 48, 9000};
     const size_t longest = 20000;
     BandLimitedBuffer reused(script.rate, TIMER_CLOCK_HZ, longest + BandLimitedBuffer::TAPS, scale);
@@ -279,9 +280,7 @@ TEST_P(BandLimitedBufferAgainstReference, StretchesWorkedOutApartAreTheReference
         begin_stretch_after(stretch, reused.first_clock_reaching(stretch.end), next);
         stretch = next;
     }
-    for (size_t n = 0; n < total; ++n)
-        ASSERT_EQ(std::bit_cast<uint32_t>(got[n]), std::bit_cast<uint32_t>(expected[n]))
-            << "sample " << n << ": " << got[n] << " against " << expected[n];
+    expect_reference(got);
 }
 
 INSTANTIATE_TEST_SUITE_P(
