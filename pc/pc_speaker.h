@@ -2,14 +2,14 @@
 // channel 2 and system control port, played as band-limited audio.
 //
 // Thread safety: port_write()/port_read() may be called from any thread (the main line, the
-// timer-tick thread); render() is called from one thread at a time (the audio callback, or the
-// offline renderer); rendered_clock()/rendered_frames() from any. render() never waits on the
-// writers: they hand their writes over through a lock-free queue (the writers take their lock,
-// pc/writers_lock.h, among themselves only), and the model is the renderer's alone while it
-// renders. The one exception: a writer that finds the queue full (nothing has rendered for
-// thousands of writes) holds the model for the time of applying one write, which a render
-// starting then waits out.
-// Nothing allocates after construction.
+// timer-tick thread); render() (or render_steps()) is called from one thread at a time (the
+// audio callback, or the offline renderer); rendered_clock()/rendered_frames() from any.
+// render() never waits on the writers: they hand their writes over through a lock-free queue
+// (the writers take their lock, pc/writers_lock.h, among themselves only), and the model is
+// the renderer's alone while it renders. The one exception: a writer that finds the queue full
+// (nothing has rendered for thousands of writes) holds the model for the time of applying one
+// write, which a render starting then waits out.
+// Nothing allocates after construction, but for the steps a render of steps appends.
 //
 // Time: every write carries the timer clock (1,193,180 per second) at which it happens. The
 // live path maps wall time to clocks; the offline path passes rendered_clock(). render() moves

@@ -31,7 +31,10 @@ inline void spin_pause() {
 }  // namespace
 
 OfflineRender::OfflineRender(PcSpeaker& speaker, RecordingWriter& recording)
-    : speaker_(speaker), recording_(recording), handed_(HANDED), workers_asleep_(WORKERS),
+    : speaker_(speaker),
+      recording_(recording),
+      handed_(HANDED),
+      workers_asleep_(WORKERS),
       turns_asleep_(WORKERS) {
     // Every step from now on, a port write's at a full queue too, goes to the stretch being
     // rendered (the same vector whatever stretch it holds: a hand-over swaps its contents).
@@ -91,8 +94,7 @@ void OfflineRender::hand_over() {
     std::swap(next.stretch, rendering_);
     next.end_clock = speaker_.clock_of_frame(next.stretch.end);
     next.record_from = record_from_;
-    begin_stretch_after(next.stretch, speaker_.first_clock_reaching(next.stretch.end),
-                        rendering_);
+    begin_stretch_after(next.stretch, speaker_.first_clock_reaching(next.stretch.end), rendering_);
     ++handed_count_;
     ready_.store(handed_count_);
     wake(workers_asleep_[(handed_count_ - 1) % WORKERS]);

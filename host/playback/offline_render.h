@@ -46,8 +46,8 @@ private:
         uint64_t end_clock = 0;
         uint64_t record_from = UINT64_MAX;
     };
-    void hand_over();           // the stretch rendered so far, to the workers
-    void work(size_t worker);   // a worker's thread: every WORKERS-th stretch from `worker` on
+    void hand_over();          // the stretch rendered so far, to the workers
+    void work(size_t worker);  // a worker's thread: every WORKERS-th stretch from `worker` on
     // A thread that sleeps until a change it waits for, and the one that makes the change
     // wakes it only where it sleeps.
     struct Sleeper {

@@ -260,8 +260,8 @@ TEST_P(BandLimitedBufferAgainstReference, StretchesWorkedOutApartAreTheReference
     SoundStretch stretch;
     size_t next_step = 0, pattern = 0;
     while (got.size() < total) {
-        stretch.end = std::min<uint64_t>(stretch.first + lengths[pattern++ % std::size(lengths)],
-                                         total);
+        size_t length = lengths[pattern++ % std::size(lengths)];
+        stretch.end = std::min<uint64_t>(stretch.first + length, total);
         uint64_t clock = stretch.end * TIMER_CLOCK_HZ / script.rate;
         for (; next_step < steps.size() && steps[next_step].clock <= clock; ++next_step)
             stretch.steps.push_back(steps[next_step]);

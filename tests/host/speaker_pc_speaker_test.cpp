@@ -413,8 +413,8 @@ TEST(RenderPieces, StretchesOfItsStepsWorkedOutApartSoundAsItsRender) {
     const size_t lengths[] = {30000, 1, 777, 49, 12000, 5};
     size_t cut = 0;
     auto work_out = [&] {
-        const float* sound = work_out_stretch(
-            stretch, stepped.clock_of_frame(stretch.end), buffer, out.data());
+        const float* sound =
+            work_out_stretch(stretch, stepped.clock_of_frame(stretch.end), buffer, out.data());
         got.insert(got.end(), sound, sound + (stretch.end - stretch.first));
         SoundStretch done = stretch;
         begin_stretch_after(done, stepped.first_clock_reaching(done.end), stretch);
