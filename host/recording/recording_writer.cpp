@@ -35,9 +35,6 @@ const int FULL_PIPE_LOOK_MS = 20;
 // Frames a write to the file takes at most, and the writer waits for when it is ahead: 1 MiB
 // of float samples, so that a render costs the kernel few calls.
 const size_t WRITE_CHUNK = 1 << 18;
-// Frames the renderer renders at a time where the queue holds words: small, so that they are
-// encoded from the processor's nearest cache.
-const size_t STAGING_FRAMES = 4096;
 
 // What an encoder is opened with.
 struct EncoderSetup {
@@ -326,7 +323,6 @@ void RecordingWriter::start_writer_thread(size_t queue_frames) {
         (words_.bits == 32 && words_.big_endian == (std::endian::native == std::endian::big));
     ring_frames_ = queue_frames;
     ring_.assign((queue_frames * frame_bytes_ + sizeof(float) - 1) / sizeof(float), 0.0f);
-    staging_.assign(ring_holds_floats_ ? 0 : STAGING_FRAMES, 0.0f);
     chunk_frames_ = std::max<size_t>(std::min(WRITE_CHUNK, queue_frames / 2), 1);
     head_ = tail_ = 0;
     stopping_ = false;
@@ -428,29 +424,7 @@ size_t RecordingWriter::wait_for_room(size_t frames) {
         producer_waits_.store(false, std::memory_order_relaxed);
     }
     if (failed()) return 0;
-    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_frames_);
-    return std::min({frames, ring_frames_ - queued(), ring_frames_ - at});
-}
-
-float* RecordingWriter::room_waiting(size_t frames, size_t& room) {
-    room = 0;
-    if (!is_open()) return nullptr;
-    room = wait_for_room(frames);
-    if (room == 0) return nullptr;
-    size_t at = (size_t)(head_.load(std::memory_order_relaxed) % ring_frames_);
-    if (ring_holds_floats_) return reinterpret_cast<float*>(ring_at(at));
-    room = std::min(room, staging_.size());
-    return staging_.data();
-}
-
-void RecordingWriter::commit(size_t frames) {
-    size_t before = queued();
-    CONTRACT(frames <= ring_frames_ - before, "a commit fills no more than the room given");
-    uint64_t head = head_.load(std::memory_order_relaxed);
-    if (!ring_holds_floats_) put_into_ring(head, staging_.data(), frames);
-    frames_taken_ += frames;
-    head_.store(head + frames, std::memory_order_release);
-    wake_writer_at_half(before, frames);
+    return std::min(frames, ring_frames_ - queued());
 }
 
 void RecordingWriter::wake_writer_at_half(size_t before, size_t pushed) {

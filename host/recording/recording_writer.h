@@ -98,13 +98,6 @@ public:
     void push_nonblocking(const float* samples, size_t frames);
     // From the offline renderer: waits for room. Returns false once writing has failed.
     bool push_waiting(const float* samples, size_t frames);
-    // The offline renderer renders straight into the queue: once there is room (waiting for
-    // it), the place for up to `frames` of the recording's next frames, with `room` set to
-    // how many it holds (fewer where the ring wraps round). nullptr, with `room` 0, once the
-    // recording takes no more: its frame limit reached, writing failed, or not open.
-    float* room_waiting(size_t frames, size_t& room);
-    // The first `frames` of the place room_waiting gave are the recording's next frames.
-    void commit(size_t frames);
 
     // Writes everything queued, closes the file and ends the thread. Repeatable.
     void close();
@@ -135,7 +128,7 @@ private:
     // Puts `count` samples into the ring from `position` on, as its words or as they are.
     void put_into_ring(uint64_t position, const float* samples, size_t count);
     // Waits until the ring has room for some of the next `frames` (half the ring, or all of
-    // them if fewer); returns how many fit in one piece, 0 once the recording takes no more.
+    // them if fewer); returns how many fit, 0 once the recording takes no more.
     size_t wait_for_room(size_t frames);
     // The push has made `before` waiting frames into `before + pushed`.
     void wake_writer_at_half(size_t before, size_t pushed);
@@ -163,15 +156,13 @@ private:
     StreamType stream_type_ = StreamType::Wave;
     std::atomic<bool> reader_gone_{false};
     // The queue: ring_frames_ frames, each as the file's words (frame_bytes_ each) where
-    // words_ says the file holds plain words, or else as the float samples. Where they are
-    // the float samples themselves (words_ or not), the renderer renders straight into it;
-    // otherwise into staging_, which commit() encodes into the ring.
+    // words_ says the file holds plain words, or else as the float samples; a push encodes
+    // the samples into it where they are words.
     std::vector<float> ring_;
     size_t ring_frames_ = 0;
     SampleWords words_ = {0, false};
     size_t frame_bytes_ = sizeof(float);
     bool ring_holds_floats_ = true;
-    std::vector<float> staging_;
     size_t chunk_frames_ = 1;        // what one write takes, at most
     std::atomic<uint64_t> head_{0};  // frames pushed, ever
     std::atomic<uint64_t> tail_{0};  // frames taken by the writer, ever
