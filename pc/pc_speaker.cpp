@@ -47,7 +47,8 @@ void PcSpeaker::port_write(uint16_t port, uint8_t value, uint64_t at_clock) {
         take_model();
         uint64_t tail = taken_.load(std::memory_order_relaxed);
         if (head - tail == queue_.size()) {
-            apply(queue_[tail % queue_.size()]);
+            const PortEvent& oldest = queue_[tail % queue_.size()];
+            steps_out_ != nullptr ? apply(oldest, to_steps()) : apply(oldest, to_buffer());
             taken_.store(tail + 1, std::memory_order_release);
         }
         release_model();
@@ -73,11 +74,12 @@ void PcSpeaker::take_model() {
 
 void PcSpeaker::release_model() { model_taken_.store(false, std::memory_order_release); }
 
-void PcSpeaker::apply(const PortEvent& event) {
+template <class Sink>
+void PcSpeaker::apply(const PortEvent& event, Sink&& sink) {
     switch (event.port) {
-        case TIMER_MODE_PORT: timer_.write_control(event.value, to_buffer()); break;
-        case TIMER_CHANNEL2_PORT: timer_.write_count(event.value, to_buffer()); break;
-        case SYSTEM_CONTROL_PORT: timer_.set_port61(event.value, to_buffer()); break;
+        case TIMER_MODE_PORT: timer_.write_control(event.value, sink); break;
+        case TIMER_CHANNEL2_PORT: timer_.write_count(event.value, sink); break;
+        case SYSTEM_CONTROL_PORT: timer_.set_port61(event.value, sink); break;
     }
 }
 
@@ -104,32 +106,33 @@ void PcSpeaker::render_steps(size_t frames) {
     take_model();
     while (frames > 0) {
         size_t chunk = std::min(frames, CHUNK_FRAMES);
-        frames_.store(advance_chunk(chunk), std::memory_order_release);
+        frames_.store(advance_chunk(chunk, to_steps()), std::memory_order_release);
         frames -= chunk;
     }
     release_model();
 }
 
 void PcSpeaker::render_chunk(float* out, size_t frames) {
-    uint64_t done = advance_chunk(frames);
+    uint64_t done = advance_chunk(frames, to_buffer());
     size_t got = buffer_.read_samples(out, frames);
     CONTRACT(got == frames,
              "a chunk is at most the buffer's capacity, and its end frame finishes it");
     frames_.store(done, std::memory_order_release);
 }
 
-uint64_t PcSpeaker::advance_chunk(size_t frames) {
+template <class Sink>
+uint64_t PcSpeaker::advance_chunk(size_t frames, Sink&& sink) {
     uint64_t done = frames_.load(std::memory_order_relaxed);
     uint64_t end_clock = clock_of_frame(done + frames);
     uint64_t head = pushed_.load(std::memory_order_acquire);
     uint64_t tail = taken_.load(std::memory_order_relaxed);
     for (; tail != head && queue_[tail % queue_.size()].clock <= end_clock; ++tail) {
         const PortEvent& event = queue_[tail % queue_.size()];
-        timer_.advance(event.clock, to_buffer());
-        apply(event);
+        timer_.advance(event.clock, sink);
+        apply(event, sink);
     }
     taken_.store(tail, std::memory_order_release);
-    timer_.advance(end_clock, to_buffer());
+    timer_.advance(end_clock, sink);
     buffer_.end_frame(end_clock);
     return done + frames;
 }

@@ -94,20 +94,25 @@ private:
         uint8_t value;
     };
 
-    void apply(const PortEvent& event);  // at the model's current time; caller holds the model
-    auto to_buffer() {  // the timer's level changes, as steps in the buffer (or in steps_out_)
-        return [this](LevelTransition t) __attribute__((always_inline)) {
-            if (steps_out_ != nullptr) {
-                steps_out_->push_back(t);
-            } else {
-                buffer_.add_step(t.clock, t.level - level_);
-            }
+    // At the model's current time, its steps to `sink`; caller holds the model.
+    template <class Sink>
+    void apply(const PortEvent& event, Sink&& sink);
+    auto to_buffer() {  // the timer's level changes, as steps in the buffer
+        return [this](LevelTransition t) {
+            buffer_.add_step(t.clock, t.level - level_);
+            level_ = t.level;
+        };
+    }
+    auto to_steps() {  // ... or as steps kept for elsewhere (send_steps_to())
+        return [this](LevelTransition t) {
+            steps_out_->push_back(t);
             level_ = t.level;
         };
     }
     void render_chunk(float* out, size_t frames);
-    // The model `frames` on; returns the frames rendered then.
-    uint64_t advance_chunk(size_t frames);
+    // The model `frames` on, its steps to `sink`; returns the frames rendered then.
+    template <class Sink>
+    uint64_t advance_chunk(size_t frames, Sink&& sink);
     void take_model();
     void release_model();
 
