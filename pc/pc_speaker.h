@@ -121,7 +121,7 @@ private:
     std::atomic<bool> model_taken_{false};
     TimerChannel2 timer_;
     BandLimitedBuffer buffer_;
-    int8_t level_ = 0;  // the speaker level of the last step
+    int8_t level_ = 0;                                   // the speaker level of the last step
     std::vector<LevelTransition>* steps_out_ = nullptr;  // see send_steps_to()
     std::atomic<uint64_t> frames_{0};
     // The writes waiting for their time: a ring of fixed size, one writer at a time pushing
