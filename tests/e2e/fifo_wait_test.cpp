@@ -22,6 +22,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Sends `key`, or else the signal, and expects the run to end with `status` within a second,
+// the terminal as it was at the start.
+void expect_ends_at_once(WavorSession& run, const char* key, int signal_number, ExitStatus status) {
+    auto asked = Clock::now();
+    if (key != nullptr) run.send(key);
+    if (signal_number != 0) run.signal(signal_number);
+    EXPECT_EQ(run.wait_exit(2s), status) << run.output();
+    EXPECT_LT(Clock::now() - asked, 1s);
+    EXPECT_TRUE(run.terminal_as_at_start());
+}
+
 struct WaitEnd {
     const char* name;
     const char* key;    // sent while the run waits, or nullptr
@@ -41,12 +52,7 @@ TEST_P(RecordingFifoWait, EndsAtOnceSilentAndRestoresTheTerminal) {
                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device}});
     ASSERT_TRUE(run->wait_for("Frequency calculated=")) << run->output();
     run->pause(500ms);
-    auto asked = Clock::now();
-    if (c.key != nullptr) run->send(c.key);
-    if (c.signal_number != 0) run->signal(c.signal_number);
-    EXPECT_EQ(run->wait_exit(2s), c.status) << run->output();
-    EXPECT_LT(Clock::now() - asked, 1s);
-    EXPECT_TRUE(run->terminal_as_at_start());
+    expect_ends_at_once(*run, c.key, c.signal_number, c.status);
     for (float sample : sound_e2e::read_raw_floats(device))
         ASSERT_EQ(sample, 0.0f) << "the device sounded while the run waited";
 }
@@ -143,12 +149,7 @@ TEST_P(IdleFifoReader, EscAndSignalsEndTheRunAtOnceAndTheOtherFilesAreWhole) {
         Launch{args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder.path("device.raw")}});
     ASSERT_TRUE(run->wait_for("Frequency calculated=")) << run->output();
     run->pause(1500ms);  // the pipe full, the writes waiting on it
-    auto asked = Clock::now();
-    if (c.key != nullptr) run->send(c.key);
-    if (c.signal_number != 0) run->signal(c.signal_number);
-    EXPECT_EQ(run->wait_exit(2s), c.status) << run->output();
-    EXPECT_LT(Clock::now() - asked, 1s);
-    EXPECT_TRUE(run->terminal_as_at_start());
+    expect_ends_at_once(*run, c.key, c.signal_number, c.status);
     EXPECT_NE(run->output().find("wavor: cannot write " + fifo + ": its reader takes nothing"),
               std::string::npos)
         << run->output();
