@@ -109,7 +109,6 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
     : sample_rate_(sample_rate),
       clock_rate_(clock_rate),
       capacity_(capacity),
-      scale_given_(scale),
       scale_(double(scale) / double(UNIT)),
       deltas_(capacity + TAPS, 0),
       // Spans at least TAPS long with a gap between each two, in capacity + TAPS samples.
@@ -117,6 +116,9 @@ BandLimitedBuffer::BandLimitedBuffer(uint32_t sample_rate, uint64_t clock_rate, 
     CONTRACT(clock_rate > 0 && clock_rate < (uint64_t(1) << 32),
              "a remainder in clocks, FINE_BITS further on, fits 64 bits");
 }
+
+// Exact both ways: UNIT is a power of two.
+float BandLimitedBuffer::scale() const { return static_cast<float>(scale_ * double(UNIT)); }
 
 double BandLimitedBuffer::step_peak() { return kernel().peak; }
 double BandLimitedBuffer::total_variation() { return kernel().total_variation; }

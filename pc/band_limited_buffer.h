@@ -46,7 +46,7 @@ public:
     uint32_t sample_rate() const { return sample_rate_; }
     uint64_t clock_rate() const { return clock_rate_; }
     size_t capacity() const { return capacity_; }
-    float scale() const { return scale_given_; }
+    float scale() const;  // as it was given
     static constexpr double delay_samples() { return KERNEL_WIDTH / 2.0; }
 
     // The band-limited step's shape, for a step of height 1: its highest value (the overshoot
@@ -114,7 +114,6 @@ private:
     uint32_t sample_rate_;
     uint64_t clock_rate_;
     size_t capacity_;
-    float scale_given_;
     double scale_;  // output units per fixed-point unit
     // The differences for samples first_sample_ ... + capacity_ + taps, modulo 2^32: their
     // running sum read as a signed number is the level exactly, for levels within [-1, 1]
