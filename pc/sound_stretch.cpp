@@ -4,7 +4,6 @@
 
 void begin_stretch_after(const SoundStretch& done, uint64_t first_clock, SoundStretch& next) {
     next.first = next.end = done.end;
-    next.first_clock = first_clock;
     next.level = done.level;
     next.steps.clear();
     for (const LevelTransition& step : done.steps) {

@@ -15,10 +15,9 @@
 
 struct SoundStretch {
     uint64_t first = 0, end = 0;  // its frames: [first, end)
-    // The speaker's level after every step before the ones here, and the steps from
-    // first_clock on: those whose kernels reach the stretch, up to the clock of its end.
+    // The speaker's level after every step before the ones here, and the steps whose
+    // kernels reach the stretch, up to the clock of its end.
     int level = 0;
-    uint64_t first_clock = 0;
     std::vector<LevelTransition> steps;
 };
 
